@@ -1,0 +1,25 @@
+// Finds the two script-permission entries in the host's main preference section and produces
+// contents in which scripts may write files and reach the network and the host no longer warns
+// before running a script.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pel {
+
+struct preferenceInspection {
+  // New file contents, absent when the file must be left alone. When present they have exactly the
+  // input's length and differ from it at most in the value bytes of the two entries.
+  std::optional<std::string> updated;
+  // 0: no network entry in the section, or the contents were refused; 1: the network entry was
+  // off; 2: it was on.
+  uint8_t network = 0;
+};
+
+// Pure: reads only `data` and touches no file, registry or global state.
+[[nodiscard]] preferenceInspection inspectPreferences(std::string_view data);
+
+}  // namespace pel
