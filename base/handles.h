@@ -1,0 +1,93 @@
+// Move-only owners for Win32 handles: each closes its handle exactly once, on every way out.
+// Closing keeps the thread's last-error value, so an owner going out of scope between a failed
+// call and lastError() does not change the error reported.
+#pragma once
+
+#include <windows.h>
+
+#include <utility>
+
+namespace pel {
+
+template <class Traits>
+class uniqueHandle {
+ public:
+  using type = typename Traits::type;
+
+  uniqueHandle() = default;
+  explicit uniqueHandle(type h) : handle_(h) {}
+  uniqueHandle(uniqueHandle&& other) noexcept : handle_(other.release()) {}
+  uniqueHandle& operator=(uniqueHandle&& other) noexcept {
+    if (this != &other) reset(other.release());
+    return *this;
+  }
+  uniqueHandle(const uniqueHandle&) = delete;
+  uniqueHandle& operator=(const uniqueHandle&) = delete;
+  ~uniqueHandle() { reset(); }
+
+  type get() const noexcept { return handle_; }
+  explicit operator bool() const noexcept { return handle_ != Traits::invalid(); }
+  type release() noexcept { return std::exchange(handle_, Traits::invalid()); }
+  void reset(type h = Traits::invalid()) noexcept {
+    if (handle_ != Traits::invalid()) {
+      DWORD saved = GetLastError();
+      Traits::close(handle_);
+      SetLastError(saved);
+    }
+    handle_ = h;
+  }
+
+ private:
+  type handle_ = Traits::invalid();
+};
+
+struct fileHandleTraits {  // CreateFileW, CreateToolhelp32Snapshot: INVALID_HANDLE_VALUE
+  using type = HANDLE;
+  static type invalid() { return INVALID_HANDLE_VALUE; }
+  static void close(type h) { CloseHandle(h); }
+};
+
+struct kernelHandleTraits {  // CreateMutexW, CreateThread and others: NULL
+  using type = HANDLE;
+  static type invalid() { return nullptr; }
+  static void close(type h) { CloseHandle(h); }
+};
+
+struct registryKeyTraits {
+  using type = HKEY;
+  static type invalid() { return nullptr; }
+  static void close(type h) { RegCloseKey(h); }
+};
+
+template <class G>
+struct gdiObjectTraits {
+  using type = G;
+  static type invalid() { return nullptr; }
+  static void close(type h) { DeleteObject(h); }
+};
+
+using uniqueFile = uniqueHandle<fileHandleTraits>;
+using uniqueSnapshot = uniqueHandle<fileHandleTraits>;
+using uniqueMutex = uniqueHandle<kernelHandleTraits>;
+using uniqueKernelHandle = uniqueHandle<kernelHandleTraits>;
+using uniqueKey = uniqueHandle<registryKeyTraits>;
+template <class G = HGDIOBJ>
+using uniqueGdiObject = uniqueHandle<gdiObjectTraits<G>>;
+
+// Selects an object into a device context and selects the previous one back when it goes out
+// of scope, so a GDI object is never deleted while still selected.
+class selectedObject {
+ public:
+  selectedObject(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
+  ~selectedObject() {
+    if (previous_ != nullptr && previous_ != HGDI_ERROR) SelectObject(dc_, previous_);
+  }
+  selectedObject(const selectedObject&) = delete;
+  selectedObject& operator=(const selectedObject&) = delete;
+
+ private:
+  HDC dc_;
+  HGDIOBJ previous_;
+};
+
+}  // namespace pel

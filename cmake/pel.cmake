@@ -1,0 +1,69 @@
+# Project helpers shared by every folder. The same folders are built twice: natively
+# (build/host: the pure code under sanitizers, build-time tools, fuzzers) and for Windows
+# (build/win: everything, tests run through Wine).
+
+set(PEL_FUZZ_SECONDS 30 CACHE STRING "How long each fuzzer runs as a test")
+
+# pel_library(name SOURCES ... [LIBS ...])
+function(pel_library name)
+  cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${arg_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${arg_LIBS})
+endfunction()
+
+# pel_executable(name SOURCES ... [LIBS ...] [GUI])
+# Windows executables use wmain/wWinMain (-municode); GUI ones are in the Windows subsystem.
+function(pel_executable name)
+  cmake_parse_arguments(arg "GUI" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${arg_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${arg_LIBS})
+  if(WIN32)
+    target_link_options(${name} PRIVATE -municode)
+    if(arg_GUI)
+      target_link_options(${name} PRIVATE -mwindows)
+    endif()
+  endif()
+endfunction()
+
+# pel_test(name SOURCES ... [LIBS ...] [TIMEOUT seconds])
+# One GoogleTest program, registered with CTest as one test. Under Wine CTest runs it through
+# the emulator; each program writes its case counts to build/<kind>/test-results/<name>.xml.
+function(pel_test name)
+  cmake_parse_arguments(arg "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${arg_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${arg_LIBS} GTest::gtest_main)
+  if(NOT arg_TIMEOUT)
+    set(arg_TIMEOUT 300)
+  endif()
+  add_test(NAME ${name}
+           COMMAND ${name} --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/${name}.xml
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${arg_TIMEOUT})
+endfunction()
+
+# pel_fuzzer(name SOURCES ... [LIBS ...] CORPUS dir): host build only. The fuzzer is also a
+# test that runs for PEL_FUZZ_SECONDS on a copy of its seed corpus.
+function(pel_fuzzer name)
+  if(WIN32)
+    return()
+  endif()
+  cmake_parse_arguments(arg "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${arg_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${arg_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set(work ${CMAKE_BINARY_DIR}/fuzz/${name})
+  add_test(NAME ${name}
+           COMMAND ${CMAKE_COMMAND} -E env ${CMAKE_SOURCE_DIR}/scripts/run-fuzzer.sh
+                   $<TARGET_FILE:${name}> ${arg_CORPUS} ${work} ${PEL_FUZZ_SECONDS})
+  math(EXPR limit "${PEL_FUZZ_SECONDS} + 120")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${limit} LABELS fuzz)
+endfunction()
+
+# pel_shipped(target ...): executables that reach users; the import check covers them.
+function(pel_shipped)
+  set_property(GLOBAL APPEND PROPERTY PEL_SHIPPED ${ARGN})
+endfunction()

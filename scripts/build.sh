@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds everything: first the native tree (build/host: build-time tools, sanitizer tests,
+# fuzzers), then the Windows tree (build/win), which uses the native packer.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+jobs=${PEL_JOBS:-$(nproc)}
+
+cmake -S . -B build/host -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/host -j "$jobs"
+
+cmake -S . -B build/win -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DPEL_HOST_TOOLS="$root/build/host" ${PEL_WIN_CMAKE_ARGS:-} >/dev/null
+cmake --build build/win -j "$jobs"

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the native tests and fuzzers under the sanitizers,
+# then the Windows tests under Wine on an Xvfb display. Ends with one summary line.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+bash scripts/setup.sh
+bash scripts/build.sh || { echo "build failed"; echo "0 passed, 1 failed"; exit 1; }
+
+source scripts/wine-env.sh
+trap pel_stop_display EXIT
+pel_start_display
+pel_prepare_prefix
+
+rm -rf build/host/test-results build/win/test-results
+status=0
+echo "== native tests (sanitizers) and fuzzers"
+ctest --test-dir build/host -j 2 --output-on-failure --output-junit ctest.xml || status=1
+echo "== Windows tests under Wine"
+ctest --test-dir build/win -j 2 --output-on-failure --output-junit ctest.xml || status=1
+python3 scripts/summarize.py build/host build/win || status=1
+exit $status

@@ -1,0 +1,43 @@
+# Sourced by the run and test scripts: the project's own Wine prefix inside build/, never the
+# user's, and an Xvfb display when there is none.
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+export WINEPREFIX="$root/build/wineprefix"
+export WINEARCH=win64
+export WINEDEBUG=-all
+# No Mono or Gecko download prompts: the installer needs neither.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+pel_prepare_prefix() {
+  if [ ! -f "$WINEPREFIX/.pelmora-ready" ]; then
+    echo "wine: creating the test prefix in $WINEPREFIX"
+    rm -rf "$WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
+    wineboot -i >/dev/null 2>&1 || true
+    wineserver -w
+    # The window asks for "Microsoft YaHei UI"; render it with Noto Sans CJK.
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Microsoft YaHei UI' /t REG_SZ \
+      /d 'Noto Sans CJK SC' /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Microsoft YaHei' /t REG_SZ \
+      /d 'Noto Sans CJK SC' /f >/dev/null 2>&1
+    wineserver -w
+    touch "$WINEPREFIX/.pelmora-ready"
+  fi
+  # A persistent wineserver saves seconds on every test program started.
+  (wineserver -p >/dev/null 2>&1 &)
+}
+
+pel_xvfb_pid=
+pel_start_display() {
+  if [ -n "${DISPLAY:-}" ] && [ -z "${PEL_FORCE_XVFB:-}" ]; then return; fi
+  local n=${PEL_DISPLAY_NUMBER:-97}
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  pel_xvfb_pid=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+}
+
+pel_stop_display() {
+  wineserver -k >/dev/null 2>&1 || true
+  if [ -n "$pel_xvfb_pid" ]; then kill "$pel_xvfb_pid" 2>/dev/null || true; fi
+}
