@@ -38,8 +38,13 @@ function(pel_test name)
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT 300)
   endif()
+  set(report ${CMAKE_BINARY_DIR}/test-results/${name}.xml)
+  if(WIN32)
+    # Under Wine the Unix root is drive Z:, and Windows programs need a Windows path.
+    string(REPLACE "/" "\\" report "Z:${report}")
+  endif()
   add_test(NAME ${name}
-           COMMAND ${name} --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/${name}.xml
+           COMMAND ${name} --gtest_output=xml:${report}
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${arg_TIMEOUT})
 endfunction()
