@@ -1,0 +1,34 @@
+#include "install/plain_path.h"
+
+#include "base/paths.h"
+
+namespace pel {
+
+namespace {
+
+constexpr const char* linkMessage = "无法使用链接或重解析点 %s";
+
+}  // namespace
+
+error verifyPlainPath(const std::string& path, const fileMetadataReader& reader) {
+  std::string current = path;
+  for (;;) {
+    result<fileStatus> status = reader.statNoFollow(current);
+    if (status.ok()) {
+      // The attribute read runs before either test: a junction is not always reported as a
+      // link by the status read, but its attributes always carry the reparse bit.
+      result<uint32_t> attributes = reader.attributes(current);
+      if (!attributes.ok()) return std::move(attributes).err();
+      if (isSymlink(status.value()) || (attributes.value() & attributeReparsePoint) != 0) {
+        return errorf(linkMessage, current);
+      }
+    } else if (!isNotFound(status.err())) {
+      return std::move(status).err();
+    }
+    std::string parent = parentPath(current);
+    if (parent == current) return {};
+    current = std::move(parent);
+  }
+}
+
+}  // namespace pel
