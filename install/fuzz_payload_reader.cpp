@@ -1,0 +1,115 @@
+// Fuzzes the container reader with the in-memory file system. Besides not crashing, every
+// file written must lie below the target under a valid entry name, be the entry at its place
+// in the container, and carry data whose SHA-256 is the stored one; a container accepted as a
+// whole must hold the required entries and end before the limit.
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "install/payload_digest.h"
+#include "install/payload_format.h"
+#include "install/payload_memory_sink.h"
+#include "install/payload_name.h"
+#include "install/payload_reader.h"
+
+namespace {
+
+using namespace pel;
+
+const std::string target = "C:\\stage";
+
+void check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "broken: %s\n", what);
+    std::abort();
+  }
+}
+
+// The inflated bytes, up to one past the limit; an independent reading for the checks.
+std::string inflateAll(const uint8_t* data, size_t size) {
+  std::string out(payloadInflatedLimit + 1, '\0');
+  z_stream zs{};
+  if (inflateInit2(&zs, -15) != Z_OK) return {};
+  zs.next_in = const_cast<Bytef*>(data);
+  zs.avail_in = static_cast<uInt>(size);
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  while (inflate(&zs, Z_NO_FLUSH) == Z_OK && zs.avail_out > 0) {
+  }
+  out.resize(zs.total_out);
+  (void)inflateEnd(&zs);
+  return out;
+}
+
+uint32_t le32(const std::string& s, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(s[at + i]);
+  return v;
+}
+
+struct parsedEntry {
+  std::string name, digest, data;
+};
+
+// Entries as far as they can be cut out, without any of the reader's checks.
+std::vector<parsedEntry> parse(const std::string& c, size_t& end) {
+  std::vector<parsedEntry> entries;
+  end = 0;
+  if (c.size() < 8) return entries;
+  size_t at = 8;
+  for (uint32_t i = 0, n = le32(c, 4); i < n && i < payloadMaxEntries; ++i) {
+    if (c.size() - at < 8) break;
+    uint64_t nameLength = le32(c, at), dataLength = le32(c, at + 4);
+    if (c.size() - at - 8 < nameLength + 32 + dataLength) break;
+    at += 8;
+    parsedEntry e;
+    e.name = c.substr(at, nameLength);
+    e.digest = c.substr(at + nameLength, 32);
+    e.data = c.substr(at + nameLength + 32, dataLength);
+    at += nameLength + 32 + dataLength;
+    entries.push_back(std::move(e));
+    end = at;
+  }
+  return entries;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view payload(reinterpret_cast<const char*>(data), size);
+  memorySink sink(target);
+  error err = readPayload(payload, target, sink);
+
+  std::string container = inflateAll(data, size);
+  size_t end = 0;
+  std::vector<parsedEntry> entries = parse(container, end);
+  const std::vector<std::string>& written = sink.written();
+  check(written.size() <= entries.size(), "more files than entries");
+  sha256Hasher hasher;
+  for (size_t i = 0; i < written.size(); ++i) {
+    const std::string& path = written[i];
+    check(path.compare(0, target.size() + 1, target + "\\") == 0, "written outside the target");
+    std::string name = path.substr(target.size() + 1);
+    for (char& c : name)
+      if (c == '\\') c = '/';
+    check(isValidEntryName(name), "written under an invalid name");
+    check(name == entries[i].name, "written under another entry's name");
+    const std::string& contents = sink.nodes().at(path).data;
+    check(contents == entries[i].data, "written data is not the entry's");
+    sha256Digest digest = hasher.digest(contents).value();
+    check(std::memcmp(digest.data(), entries[i].digest.data(), 32) == 0,
+          "written data does not match its digest");
+  }
+  if (!err) {
+    check(written.size() == le32(container, 4), "accepted without every entry written");
+    check(end == container.size() && container.size() < payloadInflatedLimit,
+          "accepted with data after the last entry");
+    for (std::string_view required : payloadRequiredEntries)
+      check(sink.nodes().count(entryPath(target, required)) != 0,
+            "accepted without a required entry");
+  }
+  return 0;
+}

@@ -1,0 +1,22 @@
+// The extension container compiled into the installer, and its extraction to disk.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace pel {
+
+// Unpacks `payload` (raw DEFLATE of the container) below the existing folder `target`: every
+// entry is tested, written as a new file, read back and tested again; then nothing may follow
+// the last entry and the five required entries must be on disk. None on success; on failure
+// the files and folders already written stay for the caller to remove. Keeps nothing between
+// calls.
+error extractPayload(std::string_view payload, const std::string& target);
+
+// The container compiled into the running program (RCDATA PEL_RESOURCE_PAYLOAD); empty when the
+// program has none. The bytes belong to the loaded module and live as long as the process.
+std::string_view compiledPayload();
+
+}  // namespace pel

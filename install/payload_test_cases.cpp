@@ -1,0 +1,247 @@
+#include "install/payload_test_cases.h"
+
+#include <zlib.h>
+
+#include "install/payload_format.h"
+#include "install/payload_stream.h"
+
+namespace pel {
+
+std::vector<payloadEntry> requiredEntries() {
+  std::vector<payloadEntry> entries;
+  for (std::string_view name : payloadRequiredEntries)
+    entries.push_back({std::string(name), "contents of " + std::string(name), std::nullopt});
+  return entries;
+}
+
+std::string containerOf(const std::vector<payloadEntry>& entries) {
+  return encodeContainer(entries, payloadRules::ignore).value();
+}
+
+std::string deflated(std::string_view container) {
+  return compressPayload(container).value();
+}
+
+std::string deflatedUnfinished(std::string_view container) {
+  z_stream zs{};
+  if (deflateInit2(&zs, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  std::string out(deflateBound(&zs, container.size()) + 64, '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(container.data()));
+  zs.avail_in = static_cast<uInt>(container.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  (void)deflate(&zs, Z_SYNC_FLUSH);
+  out.resize(zs.total_out);
+  (void)deflateEnd(&zs);
+  return out;
+}
+
+void setEntryCount(std::string& container, uint32_t count) {
+  for (int i = 0; i < 4; ++i) container[4 + i] = static_cast<char>((count >> (8 * i)) & 0xFF);
+}
+
+namespace {
+
+std::map<std::string, std::string> filesOf(const std::vector<payloadEntry>& entries) {
+  std::map<std::string, std::string> files;
+  for (const payloadEntry& e : entries) files.emplace(e.name, e.data);  // the first one stays
+  return files;
+}
+
+// The required entries with `extra` inserted after the first two.
+std::vector<payloadEntry> withEntryAt2(payloadEntry extra) {
+  std::vector<payloadEntry> entries = requiredEntries();
+  entries.insert(entries.begin() + 2, std::move(extra));
+  return entries;
+}
+
+std::vector<payloadEntry> firstTwo() {
+  std::vector<payloadEntry> all = requiredEntries();
+  return {all[0], all[1]};
+}
+
+payloadCase good(std::string name, const std::vector<payloadEntry>& entries) {
+  return {std::move(name), deflated(containerOf(entries)), "", 0, filesOf(entries)};
+}
+
+payloadCase refused(std::string name, std::string container, std::string message,
+                    const std::vector<payloadEntry>& written) {
+  return {std::move(name), deflated(container), std::move(message), 0, filesOf(written)};
+}
+
+std::string msg(std::string_view format, std::string_view name) {
+  return formatText(format, {name});
+}
+
+}  // namespace
+
+std::vector<payloadCase> payloadCases() {
+  std::vector<payloadCase> cases;
+  const std::vector<payloadEntry> required = requiredEntries();
+  const std::string badLength(payloadBadLength);
+
+  // Counts: 5 and 128 pass; the rest fail before any entry is read.
+  cases.push_back(good("five entries", required));
+  {
+    std::vector<payloadEntry> many = required;
+    for (int i = 0; many.size() < 128; ++i)
+      many.push_back({"more/file" + std::to_string(i) + ".txt", std::to_string(i), std::nullopt});
+    cases.push_back(good("128 entries", many));
+    many.push_back({"more/one too many", "x", std::nullopt});
+    cases.push_back(refused("129 entries", containerOf(many), std::string(payloadBadCount), {}));
+  }
+  for (uint32_t count : {0u, 4u, 129u, 4294967295u}) {
+    std::string container = containerOf(required);
+    setEntryCount(container, count);
+    cases.push_back(
+        refused("count " + std::to_string(count), container, std::string(payloadBadCount), {}));
+  }
+
+  // Lengths.
+  std::string name512 =
+      std::string(170, 'a') + "/" + std::string(170, 'b') + "/" + std::string(170, 'c');
+  cases.push_back(good("name of 1 byte", withEntryAt2({"a", "one", std::nullopt})));
+  cases.push_back(good("name of 512 bytes", withEntryAt2({name512, "long", std::nullopt})));
+  cases.push_back(good("empty data", withEntryAt2({"empty.txt", "", std::nullopt})));
+  cases.push_back(refused("name of 0 bytes", containerOf(withEntryAt2({"", "x", std::nullopt})),
+                          badLength, firstTwo()));
+  cases.push_back(refused("name of 513 bytes",
+                          containerOf(withEntryAt2({name512 + "d", "x", std::nullopt})), badLength,
+                          firstTwo()));
+  {
+    // The length field says one byte more than the limit; nothing else of the entry is read.
+    std::vector<payloadEntry> entries = withEntryAt2({"huge.bin", "", std::nullopt});
+    std::string container = containerOf(entries);
+    size_t at = container.find("huge.bin") - 4;
+    uint32_t tooLong = payloadMaxDataLength + 1;
+    for (int i = 0; i < 4; ++i) container[at + i] = static_cast<char>((tooLong >> (8 * i)) & 0xFF);
+    cases.push_back(refused("data over 8388608 bytes", container, badLength, firstTwo()));
+  }
+  {
+    std::vector<payloadEntry> entries = required;
+    entries.insert(entries.begin(),
+                   {"full.bin", std::string(payloadMaxDataLength, 'z'), std::nullopt});
+    cases.push_back(refused("data of exactly 8388608 bytes", containerOf(entries),
+                            msg(payloadDigestMismatch, "full.bin"), {}));
+  }
+
+  // Names.
+  for (std::string bad : {"/a", "a/", "a//b", "./a", "a/../b", "..", "a\\b", "C:x", "bad\xff.txt",
+                          "bad\xc0\xaf.txt", "\xed\xa0\x80"}) {
+    cases.push_back(refused("invalid name " + bad,
+                            containerOf(withEntryAt2({bad, "x", std::nullopt})),
+                            msg(payloadInvalidName, bad), firstTwo()));
+  }
+  for (std::string fine : {"a/b/c.txt", "with space/file name.txt", "中文/文件 ü.txt"})
+    cases.push_back(good("valid name " + fine, withEntryAt2({fine, "ok", std::nullopt})));
+
+  // Digests: the entry with the wrong one is never written.
+  {
+    sha256Digest wrong{};
+    wrong[0] = 1;
+    cases.push_back(refused("wrong digest", containerOf(withEntryAt2({"wrong.txt", "data", wrong})),
+                            msg(payloadDigestMismatch, "wrong.txt"), firstTwo()));
+    // The digest of empty data stored for non-empty data.
+    sha256Digest empty = sha256Hasher().digest("").value();
+    cases.push_back(refused("digest of other data",
+                            containerOf(withEntryAt2({"other.txt", "data", empty})),
+                            msg(payloadDigestMismatch, "other.txt"), firstTwo()));
+  }
+
+  // The stream ends early: at an entry boundary, inside a header, a name, a digest, the data.
+  {
+    std::vector<payloadEntry> entries = required;
+    entries.push_back({"last.txt", "last data", std::nullopt});
+    std::string full = containerOf(entries);
+    std::string sixOfSeven = full;
+    setEntryCount(sixOfSeven, 7);
+    cases.push_back(refused("stream ends after entry 6 of 7", sixOfSeven,
+                            std::string(payloadEndOfData), entries));
+    std::string fiveOfSix = full.substr(0, full.find("last.txt") - 8);
+    cases.push_back(refused("stream ends after entry 5 of 6", fiveOfSix,
+                            std::string(payloadEndOfData), required));
+    size_t name = full.find("last.txt");
+    struct {
+      const char* what;
+      size_t cut;
+      std::string message;
+    } cuts[] = {
+        {"inside a header", name - 3, std::string(payloadTruncated)},
+        {"inside a name", name + 3, std::string(payloadTruncated)},
+        {"inside a digest", name + 8 + 10, std::string(payloadTruncated)},
+        {"before the data", name + 8 + 32, msg(payloadDigestMismatch, "last.txt")},
+        {"inside the data", name + 8 + 32 + 4, msg(payloadDigestMismatch, "last.txt")},
+    };
+    for (const auto& c : cuts)
+      cases.push_back(refused(std::string("stream ends ") + c.what, full.substr(0, c.cut),
+                              c.message, required));
+    cases.push_back(
+        refused("stream of 7 bytes", full.substr(0, 7), std::string(payloadUnreadable), {}));
+    std::string wrongMagic = full;
+    wrongMagic[3] = '2';
+    cases.push_back(refused("magic PLM2", wrongMagic, std::string(payloadUnreadable), {}));
+  }
+  cases.push_back({"not DEFLATE at all",
+                   std::string("\xff\xff\xff\xff garbage", 13),
+                   std::string(payloadUnreadable),
+                   0,
+                   {}});
+
+  // The end rule.
+  {
+    std::string container = containerOf(required);
+    cases.push_back(
+        refused("one extra byte", container + "!", std::string(payloadExtraData), required));
+    cases.push_back({"stream without its final block", deflatedUnfinished(container),
+                     std::string(payloadExtraData), 0, filesOf(required)});
+    std::string corruptTail = deflatedUnfinished(container);
+    corruptTail += '\x07';  // a final block of the reserved type 3
+    cases.push_back({"corrupt block after the last entry", corruptTail,
+                     std::string(payloadExtraData), 0, filesOf(required)});
+
+    // A container of exactly the limit fails only at the end; one byte less passes.
+    size_t fixed = container.size() + 8 + std::string("big.bin").size() + 32;
+    std::vector<payloadEntry> atLimit = required;
+    atLimit.push_back({"big.bin", std::string(payloadInflatedLimit - fixed, 'b'), std::nullopt});
+    cases.push_back(refused("container of 8388608 bytes", containerOf(atLimit),
+                            std::string(payloadExtraData), atLimit));
+    atLimit.back().data.pop_back();
+    cases.push_back(good("container of 8388607 bytes", atLimit));
+  }
+
+  // Clashes on disk: the platform's own errors, unchanged.
+  {
+    std::vector<payloadEntry> entries = withEntryAt2({"dup.txt", "first", std::nullopt});
+    entries.push_back({"dup.txt", "second", std::nullopt});
+    payloadCase c = refused("same name twice", containerOf(entries), "", entries);
+    c.wantCode = 80;  // ERROR_FILE_EXISTS
+    cases.push_back(c);
+
+    entries = withEntryAt2({"a", "file", std::nullopt});
+    entries.push_back({"a/b", "below a file", std::nullopt});
+    std::vector<payloadEntry> written(entries.begin(), entries.end() - 1);
+    c = refused("a, then a/b", containerOf(entries), "", written);
+    c.wantCode = 183;  // ERROR_ALREADY_EXISTS
+    cases.push_back(c);
+  }
+
+  // Required entries: tested last, on disk, the first missing one in list order reported.
+  {
+    std::vector<payloadEntry> entries = required;
+    entries.erase(entries.begin() + 3);  // js/panel.js
+    entries.push_back({"extra/one.txt", "1", std::nullopt});
+    entries.push_back({"extra/two.txt", "2", std::nullopt});
+    cases.push_back(refused("js/panel.js missing", containerOf(entries),
+                            msg(payloadMissingEntry, "js/panel.js"), entries));
+    entries = required;
+    entries.erase(entries.begin() + 4);  // index.html
+    entries.erase(entries.begin() + 1);  // host/bridge.jsxbin
+    entries.push_back({"x1", "1", std::nullopt});
+    entries.push_back({"x2", "2", std::nullopt});
+    cases.push_back(refused("bridge and index missing", containerOf(entries),
+                            msg(payloadMissingEntry, "host/bridge.jsxbin"), entries));
+  }
+  return cases;
+}
+
+}  // namespace pel

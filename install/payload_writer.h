@@ -1,0 +1,33 @@
+// Writing containers: the packer's core, also used by tests to build damaged containers.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "install/payload_digest.h"
+
+namespace pel {
+
+struct payloadEntry {
+  std::string name;  // "/"-separated, relative
+  std::string data;
+  std::optional<sha256Digest> digest;  // stored instead of the data's own digest (tests only)
+};
+
+enum class payloadRules { enforce, ignore };
+
+// The inflated container of `entries` in the order given. With payloadRules::enforce it
+// refuses, naming the entry, anything an extraction would refuse: a count outside 5..128, an
+// invalid or duplicate name (also one that differs only in ASCII case, or one that Windows
+// cannot create as given), a name over 512 bytes, data over 8,388,608 bytes, a missing required
+// entry, a stored digest that is not the data's, and a container of 8,388,608 bytes or more.
+// With payloadRules::ignore it writes whatever it is given.
+result<std::string> encodeContainer(const std::vector<payloadEntry>& entries, payloadRules rules);
+
+// Raw DEFLATE (no zlib header or trailer) at level 9, memory level 9. Same input, same bytes.
+result<std::string> compressPayload(std::string_view container);
+
+}  // namespace pel
