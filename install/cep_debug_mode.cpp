@@ -1,0 +1,125 @@
+#include "install/cep_debug_mode.h"
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "base/utf.h"
+
+namespace pel {
+
+namespace {
+
+constexpr char debugModeValue[] = "PlayerDebugMode";
+constexpr wchar_t debugModeValueWide[] = L"PlayerDebugMode";
+// "1" and its terminating NUL in UTF-16LE.
+constexpr BYTE debugModeOn[4] = {0x31, 0x00, 0x00, 0x00};
+constexpr int firstVersion = 5;
+constexpr int lastVersion = 16;
+
+// Closes a key through the operation table (so a test sees every close) on every way out. The
+// result of the close is of no use to anyone and is dropped.
+class tableKey {
+ public:
+  tableKey(HKEY key, const systemOperations& ops) : key_(key), ops_(ops) {}
+  ~tableKey() { (void)ops_.regCloseKey(key_); }
+  tableKey(const tableKey&) = delete;
+  tableKey& operator=(const tableKey&) = delete;
+  HKEY get() const { return key_; }
+
+ private:
+  HKEY key_;
+  const systemOperations& ops_;
+};
+
+error statusError(LSTATUS status) {
+  return status == ERROR_SUCCESS ? error{} : systemError(static_cast<uint32_t>(status));
+}
+
+// What a version key held before this install changed its value.
+struct savedValue {
+  std::string path;
+  bool existed = false;
+  DWORD type = 0;
+  std::vector<BYTE> data;
+  DWORD size = 0;
+};
+
+error removeCreatedKey(const std::string& path, const systemOperations& ops) {
+  // Fails, and so keeps the key, when it has gained subkeys since this install created it.
+  return statusError(ops.regDeleteKey(HKEY_CURRENT_USER, widen(path).c_str()));
+}
+
+error restoreValue(const savedValue& saved, const systemOperations& ops) {
+  HKEY opened = nullptr;
+  LSTATUS status =
+      ops.regOpenKeyEx(HKEY_CURRENT_USER, widen(saved.path).c_str(), 0, KEY_SET_VALUE, &opened);
+  if (status != ERROR_SUCCESS) return statusError(status);
+  tableKey key{opened, ops};
+  if (saved.existed)
+    return putRegistryValue(key.get(), debugModeValue, saved.type, saved.data.data(), saved.size,
+                            ops);
+  return statusError(ops.regDeleteValue(key.get(), debugModeValueWide));
+}
+
+}  // namespace
+
+error putRegistryValue(HKEY key, const std::string& valueName, DWORD type, const BYTE* data,
+                       DWORD size, const systemOperations& ops) {
+  return statusError(ops.regSetValueEx(key, widen(valueName).c_str(), 0, type, data, size));
+}
+
+error enableCEPVersion(const std::string& path, undoList& undo, const systemOperations& ops) {
+  HKEY created = nullptr;
+  DWORD disposition = 0;
+  LSTATUS status = ops.regCreateKeyEx(HKEY_CURRENT_USER, widen(path).c_str(), 0, nullptr,
+                                      REG_OPTION_NON_VOLATILE, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                                      nullptr, &created, &disposition);
+  if (status != ERROR_SUCCESS) return statusError(status);
+  tableKey key{created, ops};
+
+  const bool newKey = disposition == REG_CREATED_NEW_KEY;
+  // Registered before the key is read or written, so that a failure of this same version still
+  // takes the new key away on rollback.
+  if (newKey) undo.push_back([path, &ops] { return removeCreatedKey(path, ops); });
+
+  DWORD type = 0;
+  DWORD size = 0;
+  status = ops.regQueryValueEx(key.get(), debugModeValueWide, nullptr, &type, nullptr, &size);
+  const bool existed = status == ERROR_SUCCESS;
+  if (!existed && status != ERROR_FILE_NOT_FOUND) return statusError(status);
+
+  // Two spare bytes after the data, never both zero. RegSetValueExW counts in a terminating
+  // NUL that directly follows a string the caller's size leaves unterminated, so writing the old
+  // bytes back from a buffer with a zero after them would turn a 2-byte "1" into 4 bytes. The
+  // spare bytes also give an empty value a buffer to point to.
+  std::vector<BYTE> old(existed ? size_t{size} + 2 : 2, 0xFF);
+  if (existed) {
+    status = ops.regQueryValueEx(key.get(), debugModeValueWide, nullptr, &type, old.data(), &size);
+    if (status != ERROR_SUCCESS) return statusError(status);
+    if (type == REG_SZ && size == sizeof debugModeOn &&
+        std::memcmp(old.data(), debugModeOn, sizeof debugModeOn) == 0)
+      return {};
+  }
+
+  if (error e =
+          putRegistryValue(key.get(), debugModeValue, REG_SZ, debugModeOn, sizeof debugModeOn, ops))
+    return e;
+
+  if (!newKey) {
+    undo.push_back([saved = savedValue{path, existed, type, std::move(old), size}, &ops] {
+      return restoreValue(saved, ops);
+    });
+  }
+  return {};
+}
+
+error enableCEP(const std::string& registryPrefix, undoList& undo, const systemOperations& ops) {
+  for (int version = firstVersion; version <= lastVersion; ++version) {
+    std::string path = formatText("%s\\CSXS.%d", {registryPrefix, version});
+    if (error e = enableCEPVersion(path, undo, ops)) return errorf("%s：%w", path, e);
+  }
+  return {};
+}
+
+}  // namespace pel

@@ -1,0 +1,33 @@
+// The host's extension debug mode: the value PlayerDebugMode = "1" (REG_SZ) in the current
+// user's CSXS.5 to CSXS.16 keys, which makes the host load an extension that is not signed by a
+// store. Every change made here appends the undo action that puts it back.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "base/error.h"
+#include "install/system_ops.h"
+#include "install/undo_list.h"
+
+namespace pel {
+
+// Sets the mode in "<registryPrefix>\CSXS.5" to "...\CSXS.16" below HKEY_CURRENT_USER, in that
+// order, appending to `undo` one action per key or value changed. Stops at the first failing
+// version with "<key path>：<cause>"; the versions after it are not touched, and the undo
+// actions of the earlier ones (and of a key that the failing one created) are already in `undo`.
+// The actions appended call `ops`, which must outlive them.
+error enableCEP(const std::string& registryPrefix, undoList& undo,
+                const systemOperations& ops = realOperations());
+
+// One version key at `path` below HKEY_CURRENT_USER. A key or value that already holds the mode
+// is left alone and gets no undo action.
+error enableCEPVersion(const std::string& path, undoList& undo,
+                       const systemOperations& ops = realOperations());
+
+// RegSetValueExW; a failure carries its system error code.
+error putRegistryValue(HKEY key, const std::string& valueName, DWORD type, const BYTE* data,
+                       DWORD size, const systemOperations& ops = realOperations());
+
+}  // namespace pel

@@ -1,0 +1,157 @@
+#include "install/system_ops.h"
+
+#include <bcrypt.h>
+
+#include "base/handles.h"
+#include "base/paths.h"
+#include "base/utf.h"
+#include "install/payload.h"
+#include "install/plain_path.h"
+
+namespace pel {
+
+namespace {
+
+struct findHandleTraits {
+  using type = HANDLE;
+  static type invalid() { return INVALID_HANDLE_VALUE; }
+  static void close(type h) { FindClose(h); }
+};
+using uniqueFind = uniqueHandle<findHandleTraits>;
+
+bool isExistingFolder(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+error createFolderTree(const std::string& path) {
+  std::wstring wide = widen(path);
+  if (CreateDirectoryW(wide.c_str(), nullptr)) return {};
+  DWORD code = GetLastError();
+  if (code == ERROR_ALREADY_EXISTS) {
+    // A file of that name is no folder; report the collision, not success.
+    return isExistingFolder(wide) ? error{} : systemError(code);
+  }
+  std::string parent = parentPath(path);
+  if (code != ERROR_PATH_NOT_FOUND || parent == path) return systemError(code);
+  if (error e = createFolderTree(parent)) return e;
+  if (CreateDirectoryW(wide.c_str(), nullptr)) return {};
+  code = GetLastError();
+  // Someone else may have made it between the two calls.
+  if (code == ERROR_ALREADY_EXISTS && isExistingFolder(wide)) return {};
+  return systemError(code);
+}
+
+// Sixteen hex digits from the system's random number generator.
+result<std::string> randomPart() {
+  unsigned char bytes[8];
+  NTSTATUS status = BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+  if (status < 0) return systemError(static_cast<uint32_t>(status));
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned char b : bytes) {
+    text += digits[b >> 4];
+    text += digits[b & 15];
+  }
+  return text;
+}
+
+result<std::string> createUniqueFolder(const std::string& parent, std::string_view prefix) {
+  // CreateDirectoryW refuses an existing name, so a folder that this returns is new; a name that
+  // is taken only costs another draw.
+  constexpr int attempts = 100;
+  error last;
+  for (int i = 0; i < attempts; ++i) {
+    result<std::string> random = randomPart();
+    if (!random.ok()) return std::move(random).err();
+    std::string path = joinPath(parent, std::string(prefix) + random.value());
+    if (CreateDirectoryW(widen(path).c_str(), nullptr)) return path;
+    DWORD code = GetLastError();
+    last = systemError(code);
+    if (code != ERROR_ALREADY_EXISTS) break;
+  }
+  return last;
+}
+
+error renameEntry(const std::string& from, const std::string& to) {
+  // No MOVEFILE_REPLACE_EXISTING: an existing destination is a failure, never overwritten.
+  if (!MoveFileExW(widen(from).c_str(), widen(to).c_str(), 0)) return lastError();
+  return {};
+}
+
+error removeEntry(const std::string& path, DWORD attributes);
+
+error removeFolderContents(const std::string& path) {
+  WIN32_FIND_DATAW found{};
+  uniqueFind search{FindFirstFileW(widen(joinPath(path, "*")).c_str(), &found)};
+  if (!search) return lastError();
+  error first;
+  for (;;) {
+    std::wstring_view name = found.cFileName;
+    if (name != L"." && name != L"..") {
+      error e = removeEntry(joinPath(path, narrow(name)), found.dwFileAttributes);
+      if (e && !first) first = e;
+    }
+    if (!FindNextFileW(search.get(), &found)) {
+      DWORD code = GetLastError();
+      if (code != ERROR_NO_MORE_FILES && !first) first = systemError(code);
+      break;
+    }
+  }
+  return first;
+}
+
+error removeEntry(const std::string& path, DWORD attributes) {
+  std::wstring wide = widen(path);
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    // A link or junction is removed as itself; what it points to is not ours.
+    error contents;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) contents = removeFolderContents(path);
+    if (!RemoveDirectoryW(wide.c_str())) return contents ? contents : lastError();
+    return contents;
+  }
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
+    SetFileAttributesW(wide.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+  if (!DeleteFileW(wide.c_str())) return lastError();
+  return {};
+}
+
+error removeTree(const std::string& path) {
+  DWORD attributes = GetFileAttributesW(widen(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    error e = lastError();
+    return isNotFound(e) ? error{} : e;
+  }
+  return removeEntry(path, attributes);
+}
+
+error removeEmptyFolder(const std::string& path) {
+  if (!RemoveDirectoryW(widen(path).c_str())) return lastError();
+  return {};
+}
+
+}  // namespace
+
+const systemOperations& realOperations() {
+  static const systemOperations operations{
+      .statNoFollow = systemMetadata().statNoFollow,
+      .createFolderTree = createFolderTree,
+      .createUniqueFolder = createUniqueFolder,
+      .rename = renameEntry,
+      .removeTree = removeTree,
+      .removeEmptyFolder = removeEmptyFolder,
+      .verifyPlainPath = [](const std::string& path) { return verifyPlainPath(path); },
+      .extractPayload = [](std::string_view payload,
+                           const std::string& target) { return extractPayload(payload, target); },
+      .regCreateKeyEx = RegCreateKeyExW,
+      .regQueryValueEx = RegQueryValueExW,
+      .regSetValueEx = RegSetValueExW,
+      .regOpenKeyEx = RegOpenKeyExW,
+      .regDeleteValue = RegDeleteValueW,
+      .regDeleteKey = RegDeleteKeyW,
+      .regCloseKey = RegCloseKey,
+  };
+  return operations;
+}
+
+}  // namespace pel
