@@ -28,19 +28,24 @@ void check(bool ok, const char* what) {
   }
 }
 
-// The inflated bytes, up to one past the limit; an independent reading for the checks.
+// The inflated bytes, up to one past the limit; an independent reading for the checks. Grown
+// as output arrives, so that short inputs stay cheap.
 std::string inflateAll(const uint8_t* data, size_t size) {
-  std::string out(payloadInflatedLimit + 1, '\0');
+  std::string out;
   z_stream zs{};
-  if (inflateInit2(&zs, -15) != Z_OK) return {};
+  if (inflateInit2(&zs, -15) != Z_OK) return out;
   zs.next_in = const_cast<Bytef*>(data);
   zs.avail_in = static_cast<uInt>(size);
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  while (inflate(&zs, Z_NO_FLUSH) == Z_OK && zs.avail_out > 0) {
+  char chunk[16384];
+  while (out.size() <= payloadInflatedLimit) {
+    zs.next_out = reinterpret_cast<Bytef*>(chunk);
+    zs.avail_out = sizeof chunk;
+    int status = inflate(&zs, Z_NO_FLUSH);
+    out.append(chunk, sizeof chunk - zs.avail_out);
+    if (status != Z_OK) break;
   }
-  out.resize(zs.total_out);
   (void)inflateEnd(&zs);
+  if (out.size() > payloadInflatedLimit + 1) out.resize(payloadInflatedLimit + 1);
   return out;
 }
 

@@ -1,0 +1,251 @@
+// Times extractPayload on the compiled-in payload and on a worst case (128 entries of
+// incompressible data, the inflated container just under the limit), each several times into
+// fresh folders, and reports the median time, the inflated throughput and the peak working set.
+//
+// Each payload is extracted in a child process of its own, so that its peak working set holds
+// only the extraction (and the payload bytes, as the installer holds its compiled-in copy), not
+// the building of the worst case or the other payload's run.
+//
+//   payload_bench [runs]
+#include <windows.h>
+// psapi.h needs the types of windows.h.
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/handles.h"
+#include "base/paths.h"
+#include "base/utf.h"
+#include "install/payload.h"
+#include "install/payload_digest.h"
+#include "install/payload_format.h"
+#include "install/payload_stream.h"
+#include "install/payload_writer.h"
+
+namespace pel {
+namespace {
+
+std::string tempFolder() {
+  wchar_t temp[MAX_PATH + 1];
+  DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+  return cleanPath(narrow(std::wstring_view(temp, length)));
+}
+
+bool writeFile(const std::string& path, std::string_view data) {
+  uniqueFile file{CreateFileW(widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr)};
+  DWORD written = 0;
+  return file && WriteFile(file.get(), data.data(), DWORD(data.size()), &written, nullptr) &&
+         written == data.size();
+}
+
+std::string readFile(const std::string& path) {
+  uniqueFile file{CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr)};
+  LARGE_INTEGER size{};
+  if (!file || !GetFileSizeEx(file.get(), &size)) return {};
+  std::string data(size_t(size.QuadPart), '\0');
+  DWORD got = 0;
+  if (!ReadFile(file.get(), data.data(), DWORD(data.size()), &got, nullptr)) return {};
+  data.resize(got);
+  return data;
+}
+
+void removeTree(const std::string& folder) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(widen(joinPath(folder, "*")).c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      std::string path = joinPath(folder, narrow(name));
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        removeTree(path);
+      else
+        DeleteFileW(widen(path).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryW(widen(folder).c_str());
+}
+
+// The worst case: 128 entries (the five required ones among them) of pseudo-random bytes that
+// DEFLATE cannot shrink, filling the container to one byte below the limit.
+std::string worstCaseContainer() {
+  std::vector<payloadEntry> entries;
+  for (std::string_view name : payloadRequiredEntries)
+    entries.push_back({std::string(name), {}, {}});
+  for (int i = 0; entries.size() < payloadMaxEntries; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "data/file-%03d.bin", i);
+    entries.push_back({name, {}, {}});
+  }
+  size_t overhead = payloadHeaderSize;
+  for (const payloadEntry& e : entries) overhead += 8 + e.name.size() + 32;
+  size_t dataTotal = payloadInflatedLimit - 1 - overhead;
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    size_t size = dataTotal / entries.size() + (i == 0 ? dataTotal % entries.size() : 0);
+    std::string& data = entries[i].data;
+    data.resize(size);
+    for (char& c : data) {  // xorshift64*
+      state ^= state >> 12;
+      state ^= state << 25;
+      state ^= state >> 27;
+      c = static_cast<char>((state * 0x2545F4914F6CDD1Dull) >> 56);
+    }
+  }
+  return encodeContainer(entries, payloadRules::enforce).value();
+}
+
+size_t inflatedSize(std::string_view payload) {
+  inflatedStream in(payload, payloadInflatedLimit);
+  std::vector<char> chunk(1 << 16);
+  size_t total = 0;
+  for (;;) {
+    size_t before = in.remaining();
+    readStatus status = in.readExact(chunk.data(), chunk.size());
+    total += before - in.remaining();
+    if (status != readStatus::complete) return total;
+  }
+}
+
+// Child: extracts `payload` `runs` times into fresh folders below `work` and prints one line.
+int runChild(const std::string& label, const std::string& payloadFile, int runs,
+             const std::string& work, size_t inflated) {
+  std::string owned;
+  std::string_view payload;
+  if (payloadFile == "-") {
+    payload = compiledPayload();
+  } else {
+    owned = readFile(payloadFile);
+    payload = owned;
+  }
+  if (payload.empty()) {
+    std::fprintf(stderr, "%s: no payload\n", label.c_str());
+    return 1;
+  }
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  std::vector<double> seconds;
+  for (int i = 0; i < runs; ++i) {
+    std::string target = joinPath(work, label + "-" + std::to_string(i));
+    CreateDirectoryW(widen(target).c_str(), nullptr);
+    LARGE_INTEGER start, end;
+    QueryPerformanceCounter(&start);
+    error err = extractPayload(payload, target);
+    QueryPerformanceCounter(&end);
+    removeTree(target);
+    if (err) {
+      std::fprintf(stderr, "%s: %s\n", label.c_str(), err.message().c_str());
+      return 1;
+    }
+    seconds.push_back(double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart));
+  }
+  std::sort(seconds.begin(), seconds.end());
+  double median = seconds[seconds.size() / 2];
+  PROCESS_MEMORY_COUNTERS memory{};
+  memory.cb = sizeof memory;
+  GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
+
+  // Where the time goes: the same inflating, and the two SHA-256 passes over every byte, without
+  // the file system. Measured after the peak working set was read, in 64 KiB pieces.
+  std::vector<double> inflating, hashing;
+  std::vector<char> chunk(1 << 16);
+  sha256Hasher hasher;
+  for (int i = 0; i < runs; ++i) {
+    LARGE_INTEGER start, middle, end;
+    QueryPerformanceCounter(&start);
+    {
+      inflatedStream in(payload, payloadInflatedLimit);
+      while (in.readExact(chunk.data(), chunk.size()) == readStatus::complete) {
+      }
+    }
+    QueryPerformanceCounter(&middle);
+    for (size_t done = 0; done < 2 * inflated; done += chunk.size()) {
+      std::string_view piece(chunk.data(), std::min(chunk.size(), 2 * inflated - done));
+      if (!hasher.digest(piece).ok()) return 1;
+    }
+    QueryPerformanceCounter(&end);
+    inflating.push_back(double(middle.QuadPart - start.QuadPart) / double(frequency.QuadPart));
+    hashing.push_back(double(end.QuadPart - middle.QuadPart) / double(frequency.QuadPart));
+  }
+  std::sort(inflating.begin(), inflating.end());
+  std::sort(hashing.begin(), hashing.end());
+  double inflateMedian = inflating[inflating.size() / 2], hashMedian = hashing[hashing.size() / 2];
+  std::printf(
+      "%-8s payload %9zu B  inflated %9zu B  runs %2d  median %8.2f ms  (min %8.2f, max %8.2f)"
+      "  %7.1f MB/s  peak working set %6.1f MB\n",
+      label.c_str(), payload.size(), inflated, runs, median * 1e3, seconds.front() * 1e3,
+      seconds.back() * 1e3, double(inflated) / median / 1e6,
+      double(memory.PeakWorkingSetSize) / (1024.0 * 1024.0));
+  std::printf(
+      "%-8s   of which: inflate %.2f ms, SHA-256 twice %.2f ms (%.0f MB/s), file system "
+      "and the rest %.2f ms\n",
+      label.c_str(), inflateMedian * 1e3, hashMedian * 1e3,
+      2.0 * double(inflated) / hashMedian / 1e6, (median - inflateMedian - hashMedian) * 1e3);
+  std::fflush(stdout);
+  return 0;
+}
+
+int spawn(const std::string& label, const std::string& payloadFile, int runs,
+          const std::string& work, size_t inflated) {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring command = L"\"" + std::wstring(self) + L"\" --child " + widen(label) + L" \"" +
+                         widen(payloadFile) + L"\" " + std::to_wstring(runs) + L" \"" +
+                         widen(work) + L"\" " + std::to_wstring(inflated);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    std::fprintf(stderr, "cannot start the child: %lu\n", GetLastError());
+    return 1;
+  }
+  uniqueKernelHandle thread{process.hThread}, child{process.hProcess};
+  WaitForSingleObject(child.get(), INFINITE);
+  DWORD code = 1;
+  GetExitCodeProcess(child.get(), &code);
+  return int(code);
+}
+
+int runParent(int runs) {
+  std::string work =
+      joinPath(tempFolder(), "pel-payload-bench-" + std::to_string(GetCurrentProcessId()));
+  if (!CreateDirectoryW(widen(work).c_str(), nullptr)) {
+    std::fprintf(stderr, "cannot create %s\n", work.c_str());
+    return 1;
+  }
+  std::string worstFile = joinPath(work, "worst.bin");
+  size_t worstInflated = 0;
+  {
+    std::string container = worstCaseContainer();
+    worstInflated = container.size();
+    std::string payload = compressPayload(container).value();
+    if (!writeFile(worstFile, payload)) {
+      std::fprintf(stderr, "cannot write %s\n", worstFile.c_str());
+      removeTree(work);
+      return 1;
+    }
+  }
+  int status = spawn("shipped", "-", runs, work, inflatedSize(compiledPayload()));
+  if (status == 0) status = spawn("worst", worstFile, runs, work, worstInflated);
+  removeTree(work);
+  return status;
+}
+
+}  // namespace
+}  // namespace pel
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc == 7 && std::wstring(argv[1]) == L"--child") {
+    return pel::runChild(pel::narrow(argv[2]), pel::narrow(argv[3]), _wtoi(argv[4]),
+                         pel::narrow(argv[5]), size_t(_wtoi64(argv[6])));
+  }
+  int runs = argc >= 2 ? _wtoi(argv[1]) : 9;
+  return pel::runParent(runs > 0 ? runs : 9);
+}
