@@ -18,9 +18,13 @@ result<fileStatus> statNoFollow(const std::string& path) {
   status.attributes = data.dwFileAttributes;
   status.size = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
   if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    // The reparse tag is only reported by the directory enumeration (in dwReserved0).
+    // The reparse tag is only reported by the directory enumeration (in dwReserved0), which
+    // finds nothing for a path with a trailing separator: such a failure would pass for a
+    // missing element, and the walk would step over the link.
+    std::wstring entry = wide;
+    while (entry.size() > 3 && (entry.back() == L'\\' || entry.back() == L'/')) entry.pop_back();
     WIN32_FIND_DATAW found{};
-    HANDLE search = FindFirstFileW(wide.c_str(), &found);
+    HANDLE search = FindFirstFileW(entry.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return lastError();
     FindClose(search);
     status.reparseTag = found.dwReserved0;
