@@ -24,6 +24,10 @@ class fileSystemSink : public payloadSink {
   error createFolders(const std::string& path) override {
     if (hasNul(path)) return systemError(ERROR_INVALID_NAME);
     std::wstring wide = widen(path);
+    // Most entries land in a folder that an earlier entry made: one attribute read settles it.
+    DWORD existing = GetFileAttributesW(wide.c_str());
+    if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      return {};
     if (CreateDirectoryW(wide.c_str(), nullptr)) return {};
     DWORD code = GetLastError();
     if (code == ERROR_ALREADY_EXISTS) {
