@@ -1,0 +1,102 @@
+#include "app/install_flow.h"
+
+#include <memory>
+#include <utility>
+
+#include "app/completion.h"
+#include "app/texts.h"
+#include "app/user_interface.h"
+#include "app/window_constants.h"
+#include "base/handles.h"
+#include "base/utf.h"
+
+namespace pel {
+
+installResult installEngineMissing(const installOptions&) {
+  return {newError(text::engineMissing), false};
+}
+
+installFunctionType installFunction = installEngineMissing;
+
+void changeText(HWND control, const wchar_t* text) {
+  SetWindowTextW(control, text);
+}
+
+void setAction(const wchar_t* caption, bool enabled) {
+  userInterface.actionLabel = caption;
+  SetWindowTextW(userInterface.action, caption);
+  EnableWindow(userInterface.action, enabled ? TRUE : FALSE);
+  // The button is owner-drawn from actionLabel: repaint now so caption and colour change
+  // together.
+  InvalidateRect(userInterface.action, nullptr, FALSE);
+  UpdateWindow(userInterface.action);
+}
+
+namespace {
+
+struct workerInput {
+  installFunctionType run;
+  installOptions options;
+  HWND window;
+};
+
+// Runs on its own thread and touches no window: it only reads what was fixed before it
+// started, fills the queue and posts one message. The engine binds its lock to this thread,
+// which stays one operating-system thread for the whole install.
+DWORD WINAPI installWorker(void* parameter) {
+  std::unique_ptr<workerInput> input(static_cast<workerInput*>(parameter));
+  installResult outcome = input->run(input->options);
+  userInterface.result.put(std::move(outcome));
+  PostMessageW(input->window, completionMessage, 0, 0);
+  return 0;
+}
+
+}  // namespace
+
+void startInstall() {
+  if (userInterface.busy) return;
+  if (userInterface.done) {
+    DestroyWindow(userInterface.window);
+    return;
+  }
+  userInterface.busy = true;
+  changeText(userInterface.status, text::installingStatus);
+  changeText(userInterface.detail, text::installingDetail);
+  setAction(text::installingAction, false);
+  auto input = std::make_unique<workerInput>(
+      workerInput{installFunction, userInterface.options, userInterface.window});
+  // Never waited for: the window cannot close while busy, and the worker ends after posting.
+  uniqueKernelHandle worker(CreateThread(nullptr, 0, installWorker, input.get(), 0, nullptr));
+  if (worker) {
+    input.release();
+  } else {
+    // No worker, so report the failure the way a worker would have.
+    userInterface.result.put({lastError(), false});
+    PostMessageW(userInterface.window, completionMessage, 0, 0);
+  }
+}
+
+void finishInstall() {
+  // Only a worker of ours fills the queue, and it does so before posting. A completion message
+  // from anywhere else finds the queue empty and changes nothing.
+  std::optional<installResult> outcome = userInterface.result.tryTake();
+  if (!outcome) return;
+  userInterface.busy = false;
+  // Before any text changes, so the status line is repainted in the outcome's colour.
+  userInterface.done = !outcome->err;
+  if (outcome->err) {
+    changeText(userInterface.status, text::failedStatus);
+    changeText(userInterface.detail, text::failedDetail);
+    setAction(text::failedAction, true);
+    MessageBoxW(userInterface.window, widen(outcome->err.message()).c_str(), text::failedCaption,
+                MB_OK | MB_ICONWARNING);
+  } else {
+    changeText(userInterface.status, text::succeededStatus);
+    changeText(userInterface.detail, text::succeededDetail);
+    expandCompletion(outcome->scriptPermissionOff);
+    setAction(text::succeededAction, true);
+  }
+  SetFocus(userInterface.action);
+}
+
+}  // namespace pel

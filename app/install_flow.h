@@ -1,0 +1,26 @@
+// The install as the window sees it: the action button starts one install worker, and the
+// completion message brings its outcome back to the window thread.
+#pragma once
+
+#include <windows.h>
+
+#include "install/install_types.h"
+
+namespace pel {
+
+// What the worker runs. Tests and the engine's hook-up replace it; it must not touch a window.
+using installFunctionType = installResult (*)(const installOptions& options);
+extern installFunctionType installFunction;
+// The stand-in used until the install engine is linked: it fails with a message saying so.
+installResult installEngineMissing(const installOptions& options);
+
+void changeText(HWND control, const wchar_t* text);
+// Sets the action button's caption and enabled state and repaints it at once.
+void setAction(const wchar_t* caption, bool enabled);
+
+// The action button or command 1: starts an install, or closes the window after a success.
+void startInstall();
+// The completion message: shows the outcome that the worker put into the queue.
+void finishInstall();
+
+}  // namespace pel

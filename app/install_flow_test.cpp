@@ -1,0 +1,175 @@
+#include "app/install_flow.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "app/startup.h"
+#include "app/texts.h"
+#include "app/user_interface.h"
+#include "app/window_constants.h"
+#include "app/window_test_support.h"
+
+namespace pel {
+namespace {
+
+using testing::windowText;
+using WindowState = testing::windowStateTest;
+
+// A stand-in for the engine that records its calls and holds the worker until released.
+struct fakeEngine {
+  static inline std::atomic<int> calls{0};
+  static inline HANDLE release = nullptr;
+  static inline installOptions seen;
+  static inline std::string message;  // empty: success
+  static inline bool scriptPermissionOff = false;
+
+  static installResult run(const installOptions& options) {
+    ++calls;
+    seen = options;
+    WaitForSingleObject(release, 10000);
+    if (!message.empty()) return {newError(message), false};
+    return {error{}, scriptPermissionOff};
+  }
+  static void reset(std::string failure, bool permissionOff = false) {
+    calls = 0;
+    message = std::move(failure);
+    scriptPermissionOff = permissionOff;
+    if (release == nullptr) release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ResetEvent(release);
+    installFunction = run;
+  }
+};
+
+// Closes the message box that a failed install shows, after reading it.
+struct messageBoxWatcher {
+  std::wstring text;
+  HWND owner = nullptr;
+  std::thread thread;
+
+  void start() {
+    thread = std::thread([this] {
+      for (int i = 0; i < 1000; ++i) {
+        HWND box = FindWindowW(L"#32770", text::failedCaption);
+        if (box != nullptr) {
+          owner = GetWindow(box, GW_OWNER);
+          text = windowText(GetDlgItem(box, 0xFFFF));
+          PostMessageW(box, WM_COMMAND, IDOK, 0);
+          return;
+        }
+        Sleep(10);
+      }
+    });
+  }
+  void join() {
+    if (thread.joinable()) thread.join();
+  }
+};
+
+class InstallFlow : public testing::windowStateTest,
+                    public ::testing::WithParamInterface<WPARAM> {};
+
+TEST_P(InstallFlow, FailureShowsTheMessageAndOffersRetry) {
+  const WPARAM command = GetParam();  // IDOK and the action button act the same
+  testing::openMainWindow(96);
+  userInterface.options = optionsFor("C:\\Users\\t\\AppData\\Roaming");
+  fakeEngine::reset("安装扩展失败：磁盘已满\n恢复旧扩展失败。备份位于 C:\\b：拒绝访问");
+  HWND window = userInterface.window;
+
+  SendMessageW(window, WM_COMMAND, command, 0);
+  EXPECT_TRUE(userInterface.busy);
+  EXPECT_EQ(windowText(userInterface.status), L"正在安装");
+  EXPECT_EQ(windowText(userInterface.detail), L"正在校验并复制扩展文件。");
+  EXPECT_EQ(windowText(userInterface.action), L"安装中…");
+  EXPECT_EQ(userInterface.actionLabel, L"安装中…");
+  EXPECT_FALSE(IsWindowEnabled(userInterface.action));
+
+  // While busy: a second press, command 1, close and Escape all do nothing.
+  SendMessageW(window, WM_COMMAND, actionId, 0);
+  SendMessageW(window, WM_COMMAND, IDOK, 0);
+  SendMessageW(window, WM_CLOSE, 0, 0);
+  SendMessageW(window, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_TRUE(IsWindow(window));
+
+  messageBoxWatcher watcher;
+  watcher.start();
+  SetEvent(fakeEngine::release);
+  ASSERT_TRUE(testing::pumpUntil([] { return !userInterface.busy; }));
+  watcher.join();
+
+  EXPECT_EQ(fakeEngine::calls, 1);
+  EXPECT_EQ(fakeEngine::seen.appData, "C:\\Users\\t\\AppData\\Roaming");
+  EXPECT_EQ(fakeEngine::seen.profileRoot, "C:\\Users\\t\\AppData\\Roaming\\Adobe\\After Effects");
+  EXPECT_EQ(fakeEngine::seen.registryPrefix, "Software\\Adobe");
+  EXPECT_EQ(watcher.owner, window);
+  EXPECT_EQ(watcher.text, L"安装扩展失败：磁盘已满\n恢复旧扩展失败。备份位于 C:\\b：拒绝访问");
+  EXPECT_FALSE(userInterface.done);
+  EXPECT_EQ(windowText(userInterface.status), L"安装未完成");
+  EXPECT_EQ(windowText(userInterface.detail), L"请按提示处理后重试。");
+  EXPECT_EQ(windowText(userInterface.action), L"重试");
+  EXPECT_EQ(userInterface.actionLabel, L"重试");
+  EXPECT_TRUE(IsWindowEnabled(userInterface.action));
+  EXPECT_EQ(GetFocus(), userInterface.action);
+  RECT client{};
+  GetClientRect(window, &client);
+  EXPECT_EQ(client.bottom, 286);  // a failure keeps the start view
+  EXPECT_EQ(userInterface.guideButton, nullptr);
+
+  // Retry runs a whole new install.
+  fakeEngine::reset("");
+  SetEvent(fakeEngine::release);
+  SendMessageW(window, WM_COMMAND, command, 0);
+  ASSERT_TRUE(testing::pumpUntil([] { return userInterface.done; }));
+  EXPECT_EQ(fakeEngine::calls, 1);
+}
+
+TEST_P(InstallFlow, SuccessShowsTheCompletionViewAndDoneCloses) {
+  const WPARAM command = GetParam();
+  testing::openMainWindow(96);
+  fakeEngine::reset("", true);
+  SetEvent(fakeEngine::release);
+  HWND window = userInterface.window;
+
+  SendMessageW(window, WM_COMMAND, command, 0);
+  ASSERT_TRUE(testing::pumpUntil([] { return !userInterface.busy; }));
+
+  EXPECT_TRUE(userInterface.done);
+  EXPECT_EQ(windowText(userInterface.status), L"安装完成");
+  EXPECT_EQ(windowText(userInterface.detail),
+            L"请重启 AE，再从「窗口 → 扩展」打开下方扩展。\r\nPelmora_Ae模板表达式修复脚本V5.0");
+  EXPECT_EQ(windowText(userInterface.action), L"完成");
+  EXPECT_EQ(userInterface.actionLabel, L"完成");
+  EXPECT_TRUE(IsWindowEnabled(userInterface.action));
+  EXPECT_EQ(GetFocus(), userInterface.action);
+  // The status line now paints green.
+  HDC dc = CreateCompatibleDC(nullptr);
+  SendMessageW(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+               reinterpret_cast<LPARAM>(userInterface.status));
+  EXPECT_EQ(GetTextColor(dc), colour::success);
+  DeleteDC(dc);
+  // scriptPermissionOff reached the completion view: the warning is there.
+  ASSERT_NE(userInterface.warning, nullptr);
+  EXPECT_EQ(windowText(userInterface.warning), text::warningNotice);
+
+  SendMessageW(window, WM_COMMAND, command, 0);
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_TRUE(testing::takeQuitMessage());
+  EXPECT_EQ(fakeEngine::calls, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, InstallFlow, ::testing::Values(IDOK, actionId));
+
+TEST_F(WindowState, WithoutTheEngineTheInstallFailsWithItsOwnMessage) {
+  testing::openMainWindow(96);
+  messageBoxWatcher watcher;
+  watcher.start();
+  SendMessageW(userInterface.window, WM_COMMAND, actionId, 0);
+  ASSERT_TRUE(testing::pumpUntil([] { return !userInterface.busy; }));
+  watcher.join();
+  EXPECT_EQ(watcher.text, L"安装引擎尚未接入");
+}
+}  // namespace
+}  // namespace pel

@@ -1,0 +1,115 @@
+#include "app/painting.h"
+
+#include "app/launch_guide.h"
+#include "app/texts.h"
+#include "app/user_interface.h"
+#include "app/window_constants.h"
+#include "base/handles.h"
+
+namespace pel {
+
+namespace {
+
+void fill(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom, HBRUSH brush) {
+  RECT r{left, top, right, bottom};
+  FillRect(dc, &r, brush);
+}
+
+struct bar {
+  int32_t x, y, width, height;
+};
+
+// The brand mark's two L shapes, each the point mirror of the other.
+constexpr bar brandBars[] = {{40, 48, 4, 22}, {40, 66, 14, 4}, {54, 48, 14, 4}, {64, 48, 4, 22}};
+
+}  // namespace
+
+void rounded(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t corner,
+             COLORREF colour) {
+  uniqueGdiObject<HBRUSH> brush(CreateSolidBrush(colour));
+  // With the null pen RoundRect fills the interior only, without an outline.
+  selectedObject pen(dc, GetStockObject(NULL_PEN));
+  selectedObject selectedBrush(dc, brush.get());
+  RoundRect(dc, left, top, right, bottom, corner, corner);
+}
+
+void paintBackground(HDC dc) {
+  const int32_t height = userInterface.height;
+  const int32_t width = scaled(clientWidth);
+  fill(dc, 0, 0, width, scaled(height), userInterface.pageBrush);
+  fill(dc, 0, scaled(height - footerHeight), width, scaled(height), userInterface.footerBrush);
+  {
+    uniqueGdiObject<HBRUSH> separator(CreateSolidBrush(colour::separator));
+    fill(dc, 0, scaled(height - footerHeight), width, scaled(height - footerHeight + 1),
+         separator.get());
+  }
+  if (userInterface.warning != nullptr) {
+    rounded(dc, scaled(28), scaled(218), scaled(440), scaled(252), scaled(10), colour::notice);
+  }
+  rounded(dc, scaled(28), scaled(34), scaled(80), scaled(86), scaled(14), colour::brand);
+  uniqueGdiObject<HBRUSH> white(CreateSolidBrush(colour::white));
+  for (const bar& b : brandBars) {
+    // Far edges are scaled from the summed coordinates so that bars meeting in units meet in
+    // pixels too.
+    fill(dc, scaled(b.x), scaled(b.y), scaled(b.x + b.width), scaled(b.y + b.height), white.get());
+  }
+}
+
+void paintButton(const DRAWITEMSTRUCT& item) {
+  if (item.CtlID == guideButtonId) {
+    paintGuideButton(item);
+    return;
+  }
+  HDC dc = item.hDC;
+  RECT box = item.rcItem;
+  FillRect(dc, &box, userInterface.footerBrush);
+
+  const bool isAction = item.CtlID == actionId;
+  COLORREF textColour;
+  if (isAction) {
+    COLORREF fillColour = colour::actionNormal;
+    if (item.itemState & ODS_SELECTED) fillColour = colour::actionPressed;
+    if (item.itemState & ODS_DISABLED) fillColour = colour::actionDisabled;
+    rounded(dc, box.left, box.top, box.right, box.bottom, scaled(12), fillColour);
+    textColour = colour::white;
+  } else {
+    if (item.itemState & ODS_SELECTED) {
+      rounded(dc, box.left, box.top, box.right, box.bottom, scaled(10), colour::sitePressed);
+    }
+    textColour = colour::link;
+  }
+
+  if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT)) {
+    const int32_t inset = scaled(4);
+    RECT focus{box.left + inset, box.top + inset, box.right - inset, box.bottom - inset};
+    DrawFocusRect(dc, &focus);
+  }
+
+  // The caption comes from the state, not from the control's window text.
+  HFONT captionFont = isAction ? userInterface.fonts.strong : userInterface.fonts.normal;
+  const wchar_t* caption = isAction ? userInterface.actionLabel.c_str() : text::siteButton;
+  selectedObject selectedFont(dc, captionFont);
+  SetTextColor(dc, textColour);
+  SetBkMode(dc, TRANSPARENT);
+  DrawTextW(dc, caption, -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+}
+
+HBRUSH staticColours(HDC dc, HWND control) {
+  if (control == userInterface.warning && control != nullptr) {
+    SetTextColor(dc, colour::warningText);
+    SetBkColor(dc, colour::notice);
+    SetBkMode(dc, TRANSPARENT);
+    return userInterface.noticeBrush;
+  }
+  COLORREF text = colour::heading;
+  if (control == userInterface.summary || control == userInterface.detail) {
+    text = colour::muted;
+  } else if (control == userInterface.status && userInterface.done) {
+    text = colour::success;
+  }
+  SetTextColor(dc, text);
+  SetBkMode(dc, TRANSPARENT);
+  return userInterface.pageBrush;
+}
+
+}  // namespace pel

@@ -1,0 +1,297 @@
+#include "app/painting.h"
+
+#include <gtest/gtest.h>
+
+#include "app/user_interface.h"
+#include "app/window_constants.h"
+#include "app/window_test_support.h"
+
+namespace pel {
+namespace {
+
+using testing::memoryCanvas;
+
+constexpr COLORREF unpainted = 0x00123456;
+
+using Painting = testing::windowStateTest;
+
+struct backgroundCase {
+  int32_t dpi;
+  int32_t height;
+  int separatorRows;
+};
+
+class Background : public Painting, public ::testing::WithParamInterface<backgroundCase> {};
+
+TEST_P(Background, PaintsPageFooterSeparatorAndBrandMark) {
+  const backgroundCase c = GetParam();
+  testing::preparePainting(c.dpi, c.height);
+  auto s = [&](int32_t v) { return scaledAt(v, c.dpi); };
+  memoryCanvas canvas(s(clientWidth) + 4, s(c.height) + 4, unpainted);
+  const HGDIOBJ brushBefore = GetCurrentObject(canvas.dc(), OBJ_BRUSH);
+  const HGDIOBJ penBefore = GetCurrentObject(canvas.dc(), OBJ_PEN);
+
+  paintBackground(canvas.dc());
+
+  // Exactly the client area is painted.
+  EXPECT_EQ(canvas.at(s(clientWidth) - 1, s(c.height) - 1), colour::footer);
+  EXPECT_EQ(canvas.at(s(clientWidth), 0), unpainted);
+  EXPECT_EQ(canvas.at(0, s(c.height)), unpainted);
+
+  EXPECT_EQ(canvas.at(s(200), s(10)), colour::page);
+  EXPECT_EQ(canvas.at(s(200), s(c.height - 71)), colour::page);
+  EXPECT_EQ(canvas.at(s(200), s(c.height - 5)), colour::footer);
+
+  // The separator: its rows in the separator colour, page above and footer below.
+  const int top = s(c.height - 70);
+  EXPECT_EQ(canvas.at(5, top - 1), colour::page);
+  for (int row = 0; row < c.separatorRows; ++row) {
+    EXPECT_EQ(canvas.at(5, top + row), colour::separator) << "row " << row;
+    EXPECT_EQ(canvas.at(s(clientWidth) - 1, top + row), colour::separator) << "row " << row;
+  }
+  EXPECT_EQ(canvas.at(5, top + c.separatorRows), colour::footer);
+
+  // The brand square with rounded corners, and its four white bars.
+  EXPECT_EQ(canvas.at(s(28), s(34)), colour::page);  // outside the rounded corner
+  EXPECT_EQ(canvas.at(s(79), s(85)), colour::page);
+  EXPECT_EQ(canvas.at(s(29), s(60)), colour::brand);      // left edge, middle
+  EXPECT_EQ(canvas.at(s(54), s(35)), colour::brand);      // top edge, middle
+  EXPECT_EQ(canvas.at(s(50), s(58)), colour::brand);      // between the bars
+  EXPECT_EQ(canvas.at(s(80), s(60)), colour::page);       // right of the square
+  EXPECT_EQ(canvas.at(s(42), s(50)), colour::white);      // bar 1
+  EXPECT_EQ(canvas.at(s(42), s(69)), colour::white);      // bar 1 meets bar 2
+  EXPECT_EQ(canvas.at(s(52), s(68)), colour::white);      // bar 2
+  EXPECT_EQ(canvas.at(s(56), s(50)), colour::white);      // bar 3
+  EXPECT_EQ(canvas.at(s(66), s(68)), colour::white);      // bar 4
+  EXPECT_EQ(canvas.at(s(54) - 1, s(58)), colour::brand);  // the gap left of bars 3 and 4
+  EXPECT_EQ(canvas.at(s(44), s(60)), colour::brand);      // just right of bar 1
+  EXPECT_EQ(canvas.at(s(64) - 1, s(60)), colour::brand);  // just left of bar 4
+  // Bars are 4 units thick whatever the DPI: the far edge is scaled from the sum.
+  EXPECT_EQ(canvas.count({s(30), s(60), s(50), s(60) + 1}, colour::white), s(44) - s(40));
+
+  // No notice box without the warning (it would sit above the footer of a taller window).
+  if (c.height >= 330) {
+    EXPECT_EQ(canvas.at(s(234), s(235)), colour::page);
+  }
+
+  // Whatever painting selected is selected back.
+  EXPECT_EQ(GetCurrentObject(canvas.dc(), OBJ_BRUSH), brushBefore);
+  EXPECT_EQ(GetCurrentObject(canvas.dc(), OBJ_PEN), penBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, Background,
+                         ::testing::Values(backgroundCase{96, 286, 1}, backgroundCase{120, 286, 1},
+                                           backgroundCase{144, 286, 2}, backgroundCase{96, 556, 1},
+                                           backgroundCase{144, 512, 2}));
+
+TEST_F(Painting, NoticeBoxOnlyWhileTheWarningExistsAndFixedWhenTheWindowGrows) {
+  testing::preparePainting(96, 556);
+  userInterface.warning = reinterpret_cast<HWND>(static_cast<intptr_t>(0x1234));
+  memoryCanvas canvas(clientWidth, 556, unpainted);
+  paintBackground(canvas.dc());
+  userInterface.warning = nullptr;
+
+  EXPECT_EQ(canvas.at(234, 235), colour::notice);
+  EXPECT_EQ(canvas.at(29, 235), colour::notice);
+  EXPECT_EQ(canvas.at(28, 218), colour::page);  // rounded corner
+  EXPECT_EQ(canvas.at(440, 235), colour::page);
+  EXPECT_EQ(canvas.at(234, 252), colour::page);
+  // The footer followed the height.
+  EXPECT_EQ(canvas.at(5, 486), colour::separator);
+  EXPECT_EQ(canvas.at(5, 485), colour::page);
+  EXPECT_EQ(canvas.at(5, 300), colour::page);
+}
+
+// --- owner-drawn buttons
+
+struct buttonCase {
+  const char* name;
+  UINT id;
+  UINT state;
+  COLORREF fill;  // at the left edge, vertically centred
+  COLORREF text;
+};
+
+class Buttons : public Painting, public ::testing::WithParamInterface<buttonCase> {};
+
+TEST_P(Buttons, FillCornersAndCaption) {
+  const buttonCase c = GetParam();
+  testing::preparePainting(96, 286);
+  userInterface.actionLabel = L"安装";
+  memoryCanvas canvas(200, 80, unpainted);
+  DRAWITEMSTRUCT item{};
+  item.CtlType = ODT_BUTTON;
+  item.CtlID = c.id;
+  item.itemState = c.state;
+  item.hDC = canvas.dc();
+  item.rcItem = {20, 10, 154, 48};  // 134 x 38, away from the bitmap's origin
+
+  paintButton(item);
+
+  EXPECT_EQ(canvas.at(19, 29), unpainted);
+  EXPECT_EQ(canvas.at(154, 29), unpainted);
+  EXPECT_EQ(canvas.at(20, 10), colour::footer);  // corner outside the rounding
+  EXPECT_EQ(canvas.at(153, 47), colour::footer);
+  EXPECT_EQ(canvas.at(22, 29), c.fill);
+  EXPECT_EQ(canvas.at(150, 29), c.fill);
+  // The caption is drawn in the centre in the text colour.
+  EXPECT_GT(canvas.count({60, 15, 114, 43}, c.text), 10);
+  EXPECT_EQ(canvas.count({21, 11, 40, 47}, c.text), 0);  // no text near the edge
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, Buttons,
+    ::testing::Values(
+        buttonCase{"ActionNormal", 101, 0, colour::actionNormal, colour::white},
+        buttonCase{"ActionPressed", 101, ODS_SELECTED, colour::actionPressed, colour::white},
+        buttonCase{"ActionDisabled", 101, ODS_DISABLED, colour::actionDisabled, colour::white},
+        buttonCase{"ActionDisabledWinsOverPressed", 101, ODS_DISABLED | ODS_SELECTED,
+                   colour::actionDisabled, colour::white},
+        buttonCase{"SiteNormal", 102, 0, colour::footer, colour::link},
+        buttonCase{"SitePressed", 102, ODS_SELECTED, colour::sitePressed, colour::link}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Paints one button into a fresh canvas and returns the canvas.
+std::unique_ptr<memoryCanvas> paintedButton(UINT id, UINT state, int width, int height) {
+  auto canvas = std::make_unique<memoryCanvas>(width, height, unpainted);
+  DRAWITEMSTRUCT item{};
+  item.CtlID = id;
+  item.itemState = state;
+  item.hDC = canvas->dc();
+  item.rcItem = {0, 0, width, height};
+  paintButton(item);
+  return canvas;
+}
+
+bool samePixels(const memoryCanvas& a, const memoryCanvas& b) {
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      if (a.at(x, y) != b.at(x, y)) return false;
+    }
+  }
+  return true;
+}
+
+TEST_F(Painting, FocusRectangleInsetByFourUnitsAndOnlyWithoutNoFocusRect) {
+  for (int32_t dpi : {96, 144}) {
+    testing::preparePainting(dpi, 286);
+    userInterface.actionLabel = L"安装";
+    const int width = scaledAt(134, dpi), height = scaledAt(38, dpi), inset = scaledAt(4, dpi);
+    auto plain = paintedButton(101, 0, width, height);
+    auto focused = paintedButton(101, ODS_FOCUS, width, height);
+    auto hidden = paintedButton(101, ODS_FOCUS | ODS_NOFOCUSRECT, width, height);
+
+    EXPECT_TRUE(samePixels(*plain, *hidden)) << dpi;
+    EXPECT_FALSE(samePixels(*plain, *focused)) << dpi;
+    // The dotted line runs down the left side at the inset, one pixel wide.
+    int changedAtInset = 0, changedOutside = 0;
+    for (int y = inset + 1; y < height - inset - 1; ++y) {
+      changedAtInset += focused->at(inset, y) != plain->at(inset, y) ? 1 : 0;
+      changedOutside += focused->at(inset - 1, y) != plain->at(inset - 1, y) ? 1 : 0;
+      changedOutside += focused->at(inset + 1, y) != plain->at(inset + 1, y) ? 1 : 0;
+    }
+    EXPECT_GE(changedAtInset, (height - 2 * inset) / 2 - 2) << dpi;
+    EXPECT_EQ(changedOutside, 0) << dpi;
+    testing::resetUserInterface();
+  }
+}
+
+TEST_F(Painting, ActionCaptionComesFromActionLabel) {
+  testing::preparePainting(96, 286);
+  userInterface.actionLabel = L"安装";
+  auto install = paintedButton(101, 0, 134, 38);
+  userInterface.actionLabel = L"重试";
+  auto retry = paintedButton(101, 0, 134, 38);
+  userInterface.actionLabel = L"安装";
+  auto again = paintedButton(101, 0, 134, 38);
+  EXPECT_FALSE(samePixels(*install, *retry));
+  EXPECT_TRUE(samePixels(*install, *again));
+}
+
+TEST_F(Painting, RoundedCornerScalesWithDpi) {
+  // Corner 12 units: 12 pixels at 96 DPI, 18 at 144, so more of the corner stays footer.
+  int footerAt96 = 0, footerAt144 = 0;
+  for (int32_t dpi : {96, 144}) {
+    testing::preparePainting(dpi, 286);
+    userInterface.actionLabel = L"安装";
+    auto canvas = paintedButton(101, 0, 134, 38);
+    (dpi == 96 ? footerAt96 : footerAt144) = canvas->count({0, 0, 10, 10}, colour::footer);
+    testing::resetUserInterface();
+  }
+  EXPECT_GT(footerAt96, 0);
+  EXPECT_GT(footerAt144, footerAt96);
+}
+
+TEST_F(Painting, BrushesMadeWhilePaintingAreDeleted) {
+  // A process has a few tens of thousands of GDI handles at most (10,000 on Windows, 65,536 in
+  // Wine). Painting far more often than that only keeps working when every brush made for a
+  // paint is deleted again; a leak would leave the later paints without their brushes.
+  testing::preparePainting(96, 556);
+  userInterface.actionLabel = L"安装";
+  userInterface.warning = reinterpret_cast<HWND>(static_cast<intptr_t>(0x1234));
+  {
+    memoryCanvas scratch(1, 1, unpainted);
+    DRAWITEMSTRUCT item{};
+    item.hDC = scratch.dc();
+    item.rcItem = {0, 0, 1, 1};
+    for (int i = 0; i < 20000; ++i) {
+      paintBackground(scratch.dc());
+      item.CtlID = actionId;
+      item.itemState = ODS_SELECTED;
+      paintButton(item);
+      item.CtlID = siteId;
+      paintButton(item);
+    }
+  }
+  memoryCanvas canvas(clientWidth, 556, unpainted);
+  paintBackground(canvas.dc());
+  userInterface.warning = nullptr;
+  EXPECT_EQ(canvas.at(5, 486), colour::separator);
+  EXPECT_EQ(canvas.at(234, 235), colour::notice);
+  EXPECT_EQ(canvas.at(50, 58), colour::brand);
+  EXPECT_EQ(canvas.at(42, 50), colour::white);
+  auto button = paintedButton(actionId, ODS_SELECTED, 134, 38);
+  EXPECT_EQ(button->at(3, 19), colour::actionPressed);
+}
+
+// --- text colours
+
+TEST_F(Painting, StaticColoursFollowTheControlAndTheOutcome) {
+  testing::preparePainting(96, 286);
+  auto fake = [](intptr_t v) { return reinterpret_cast<HWND>(v); };
+  userInterface.title = fake(0x10);
+  userInterface.summary = fake(0x20);
+  userInterface.status = fake(0x30);
+  userInterface.detail = fake(0x40);
+  userInterface.warning = fake(0x50);
+  struct {
+    HWND control;
+    bool done;
+    COLORREF text;
+    HBRUSH brush;
+  } const cases[] = {
+      {fake(0x10), false, colour::heading, userInterface.pageBrush},
+      {fake(0x20), false, colour::muted, userInterface.pageBrush},
+      {fake(0x30), false, colour::heading, userInterface.pageBrush},
+      {fake(0x30), true, colour::success, userInterface.pageBrush},
+      {fake(0x40), true, colour::muted, userInterface.pageBrush},
+      {fake(0x10), true, colour::heading, userInterface.pageBrush},
+      {fake(0x50), false, colour::warningText, userInterface.noticeBrush},
+  };
+  memoryCanvas canvas(4, 4, unpainted);
+  for (const auto& c : cases) {
+    userInterface.done = c.done;
+    SetTextColor(canvas.dc(), 0);
+    SetBkMode(canvas.dc(), OPAQUE);
+    SetBkColor(canvas.dc(), 0);
+    EXPECT_EQ(staticColours(canvas.dc(), c.control), c.brush);
+    EXPECT_EQ(GetTextColor(canvas.dc()), c.text);
+    EXPECT_EQ(GetBkMode(canvas.dc()), TRANSPARENT);
+    EXPECT_EQ(GetBkColor(canvas.dc()), c.control == fake(0x50) ? colour::notice : 0u);
+  }
+  userInterface.title = userInterface.summary = userInterface.status = nullptr;
+  userInterface.detail = userInterface.warning = nullptr;
+}
+
+}  // namespace
+}  // namespace pel

@@ -1,0 +1,116 @@
+#include "app/startup.h"
+
+#include "app/controls.h"
+#include "app/launch_guide.h"
+#include "app/texts.h"
+#include "app/user_interface.h"
+#include "app/window_constants.h"
+#include "app/window_frame.h"
+#include "app/window_proc.h"
+#include "assets/resource_ids.h"
+#include "base/paths.h"
+#include "base/utf.h"
+
+namespace pel {
+
+installOptions optionsFor(const std::string& appData) {
+  return {appData, joinPath(appData, "Adobe", "After Effects"), "Software\\Adobe"};
+}
+
+std::string appDataVariable() {
+  DWORD size = GetEnvironmentVariableW(L"AppData", nullptr, 0);
+  if (size == 0) return {};
+  std::wstring value(size, L'\0');
+  DWORD length = GetEnvironmentVariableW(L"AppData", value.data(), size);
+  if (length == 0 || length >= size) return {};
+  value.resize(length);
+  return narrow(value);
+}
+
+int32_t systemDpi(HMODULE user32) {
+  // Looked up by name: older systems do not have it.
+  using getDpiForSystem = UINT(WINAPI*)();
+  auto get = user32 != nullptr ? reinterpret_cast<getDpiForSystem>(reinterpret_cast<void*>(
+                                     GetProcAddress(user32, "GetDpiForSystem")))
+                               : nullptr;
+  if (get == nullptr) return 96;
+  UINT dpi = get();
+  return dpi != 0 ? static_cast<int32_t>(dpi) : 96;
+}
+
+void prepareWindowState() {
+  userInterface.options = optionsFor(appDataVariable());
+  // The result queue is ready from the record's construction.
+  userInterface.height = startHeight;
+  userInterface.dpi = systemDpi(GetModuleHandleW(L"user32.dll"));
+  userInterface.instance = GetModuleHandleW(nullptr);
+  userInterface.pageBrush = CreateSolidBrush(colour::page);
+  userInterface.footerBrush = CreateSolidBrush(colour::footer);
+  userInterface.noticeBrush = CreateSolidBrush(colour::notice);
+
+  HICON icon = LoadIconW(userInterface.instance, MAKEINTRESOURCEW(PEL_RESOURCE_ICON));
+  if (icon == nullptr) icon = LoadIconW(nullptr, IDI_APPLICATION);
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof(windowClass);
+  windowClass.style = 0;
+  windowClass.lpfnWndProc = windowProc;
+  windowClass.hInstance = userInterface.instance;
+  windowClass.hIcon = icon;
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = nullptr;  // WM_ERASEBKGND paints everything
+  windowClass.lpszClassName = mainClassName;
+  windowClass.hIconSm = icon;
+  RegisterClassExW(&windowClass);
+  windowClass.lpszClassName = guideClassName;
+  windowClass.lpfnWndProc = guideWindowProc;
+  windowClass.style = CS_HREDRAW | CS_VREDRAW;  // every resize fits the picture again
+  RegisterClassExW(&windowClass);
+}
+
+HWND createMainWindow() {
+  const rect outer = frame(startHeight);
+  const rect placed = centredIn(workArea(), outer.right - outer.left, outer.bottom - outer.top);
+  return CreateWindowExW(0, mainClassName, text::windowTitle, mainWindowStyle, placed.left,
+                         placed.top, placed.right - placed.left, placed.bottom - placed.top,
+                         nullptr, nullptr, userInterface.instance, nullptr);
+}
+
+void runMessageLoop() {
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    // The dialog manager gives the main window Tab, Enter and Escape; while the launch
+    // picture is open its own window must see Escape as a key instead.
+    if (userInterface.preview == nullptr && IsDialogMessageW(userInterface.window, &message)) {
+      continue;
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+void teardown() {
+  DeleteObject(userInterface.pageBrush);
+  DeleteObject(userInterface.footerBrush);
+  DeleteObject(userInterface.noticeBrush);
+  DeleteObject(userInterface.fonts.title);
+  DeleteObject(userInterface.fonts.strong);
+  DeleteObject(userInterface.fonts.normal);
+}
+
+int runSetup() {
+  // Every window, handler and the message loop stay on this thread for the program's life.
+  prepareWindowState();
+  userInterface.window = createMainWindow();
+  if (userInterface.window == nullptr) {
+    MessageBoxW(nullptr, text::windowCreationFailed, text::productCaption, MB_ICONERROR | MB_OK);
+    return 0;
+  }
+  layout();
+  ShowWindow(userInterface.window, SW_SHOWNORMAL);
+  SetFocus(userInterface.action);
+  runMessageLoop();
+  teardown();
+  return 0;
+}
+
+}  // namespace pel

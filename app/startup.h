@@ -1,0 +1,33 @@
+// Start-up of the installer window, its message loop and its teardown.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "install/install_types.h"
+
+namespace pel {
+
+// The install options for the given roaming application-data folder (empty when unknown).
+installOptions optionsFor(const std::string& appData);
+// The `AppData` environment variable as UTF-8; empty when it is unset or empty.
+std::string appDataVariable();
+// GetDpiForSystem from `user32` when that module exports it and it gives a non-zero DPI;
+// 96 otherwise.
+int32_t systemDpi(HMODULE user32);
+
+// Start-up steps before the window: options, DPI, module, shared brushes, window classes.
+void prepareWindowState();
+// Creates the main window centred on the work area, hidden; null when creation fails.
+HWND createMainWindow();
+// Runs until WM_QUIT or a GetMessageW failure.
+void runMessageLoop();
+// Deletes the shared brushes and the fonts.
+void teardown();
+
+// The whole program: start-up, message loop, teardown. Always returns 0, the exit status.
+int runSetup();
+
+}  // namespace pel

@@ -1,0 +1,80 @@
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "app/user_interface.h"
+#include "app/window_constants.h"
+#include "app/window_frame.h"
+#include "app/window_test_support.h"
+
+namespace pel {
+namespace {
+
+using WindowState = testing::windowStateTest;
+
+TEST_F(WindowState, FrameHoldsTheScaledClientArea) {
+  RECT thickness{0, 0, 0, 0};
+  AdjustWindowRectEx(&thickness, mainWindowStyle, FALSE, 0);
+  struct {
+    int32_t dpi, h, clientW, clientH;
+  } const cases[] = {{96, 286, 468, 286},
+                     {120, 286, 585, 358},
+                     {144, 286, 702, 429},
+                     {96, 512, 468, 512},
+                     {120, 556, 585, 695}};
+  for (const auto& c : cases) {
+    userInterface.dpi = c.dpi;
+    const rect f = frame(c.h);
+    EXPECT_LT(f.left, 0);
+    EXPECT_LT(f.top, 0);
+    EXPECT_EQ(f.right - f.left, c.clientW + (thickness.right - thickness.left)) << c.dpi;
+    EXPECT_EQ(f.bottom - f.top, c.clientH + (thickness.bottom - thickness.top)) << c.dpi;
+  }
+}
+
+TEST(Startup, OptionsComeFromAppData) {
+  struct {
+    std::string appData, profileRoot;
+  } const cases[] = {
+      {"C:\\Users\\a\\AppData\\Roaming", "C:\\Users\\a\\AppData\\Roaming\\Adobe\\After Effects"},
+      {"C:\\Users\\a\\AppData\\Roaming\\", "C:\\Users\\a\\AppData\\Roaming\\Adobe\\After Effects"},
+      {"C:\\x\\.\\y\\..\\z", "C:\\x\\z\\Adobe\\After Effects"},
+      {"", "Adobe\\After Effects"},
+  };
+  for (const auto& c : cases) {
+    const installOptions options = optionsFor(c.appData);
+    EXPECT_EQ(options.appData, c.appData);
+    EXPECT_EQ(options.profileRoot, c.profileRoot);
+    EXPECT_EQ(options.registryPrefix, "Software\\Adobe");
+  }
+}
+
+TEST(Startup, AppDataVariableIsReadAsUtf8AndEmptyWhenUnset) {
+  wchar_t saved[32768];
+  const DWORD length = GetEnvironmentVariableW(L"AppData", saved, 32768);
+  SetEnvironmentVariableW(L"AppData", L"C:\\用户\\数据");
+  EXPECT_EQ(appDataVariable(), "C:\\用户\\数据");
+  SetEnvironmentVariableW(L"AppData", nullptr);
+  EXPECT_EQ(appDataVariable(), "");
+  SetEnvironmentVariableW(L"AppData", length > 0 ? saved : nullptr);
+}
+
+TEST(Startup, DpiFallsBackTo96WithoutGetDpiForSystem) {
+  EXPECT_EQ(systemDpi(GetModuleHandleW(L"kernel32.dll")), 96);
+  EXPECT_EQ(systemDpi(nullptr), 96);
+  const int32_t dpi = systemDpi(GetModuleHandleW(L"user32.dll"));
+  EXPECT_GE(dpi, 96);
+}
+
+TEST_F(WindowState, MessageLoopEndsWhenEscapeClosesTheWindow) {
+  testing::openMainWindow(96);
+  // Escape on the focused button: the dialog manager turns it into command 2.
+  PostMessageW(userInterface.action, WM_KEYDOWN, VK_ESCAPE, 0);
+  runMessageLoop();
+  EXPECT_FALSE(IsWindow(userInterface.window));
+}
+}  // namespace
+}  // namespace pel

@@ -1,0 +1,7 @@
+#include "app/user_interface.h"
+
+namespace pel {
+
+userInterfaceRecord userInterface;
+
+}  // namespace pel

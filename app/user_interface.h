@@ -1,0 +1,60 @@
+// The one window-state record of the process. Only the window thread reads or writes it,
+// except for the install worker, which reads `options` and `window` (both fixed before a
+// worker can start) and hands its outcome over through `result`.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "app/guide_image.h"
+#include "app/result_queue.h"
+#include "install/install_types.h"
+
+namespace pel {
+
+struct fontSet {
+  HFONT title = nullptr;
+  HFONT normal = nullptr;
+  HFONT strong = nullptr;
+};
+
+struct userInterfaceRecord {
+  HWND window = nullptr;
+  HINSTANCE instance = nullptr;
+  HWND preview = nullptr;  // the launch-picture window while it is open
+  HWND title = nullptr;
+  HWND summary = nullptr;
+  HWND status = nullptr;
+  HWND detail = nullptr;
+  HWND action = nullptr;
+  HWND site = nullptr;
+  HWND guideButton = nullptr;  // exists only in the completion view
+  HWND warning = nullptr;      // exists only in the completion view
+  HBRUSH pageBrush = nullptr;
+  HBRUSH footerBrush = nullptr;
+  HBRUSH noticeBrush = nullptr;
+  fontSet fonts;
+  int32_t dpi = 96;
+  int32_t height = 286;  // client height in 96-DPI units
+  bool busy = false;
+  bool done = false;
+  std::wstring actionLabel;  // what paintButton draws on the action button
+  guideImage guide;
+  resultQueue result;
+  installOptions options;
+};
+
+extern userInterfaceRecord userInterface;
+
+// A length in 96-DPI units at the given DPI, rounded half up (the division truncates).
+constexpr int32_t scaledAt(int32_t v, int32_t dpi) {
+  return (v * dpi + 48) / 96;
+}
+// A length in 96-DPI units in pixels at the system DPI read at start-up.
+inline int32_t scaled(int32_t v) {
+  return scaledAt(v, userInterface.dpi);
+}
+
+}  // namespace pel

@@ -1,0 +1,28 @@
+#include "app/window_frame.h"
+
+#include <windows.h>
+
+#include "app/user_interface.h"
+#include "app/window_constants.h"
+
+namespace pel {
+
+rect frame(int32_t h) {
+  RECT r{0, 0, scaled(clientWidth), scaled(h)};
+  AdjustWindowRectEx(&r, mainWindowStyle, FALSE, 0);
+  return {r.left, r.top, r.right, r.bottom};
+}
+
+rect workArea() {
+  RECT r{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
+  return {r.left, r.top, r.right, r.bottom};
+}
+
+rect centredIn(const rect& area, int32_t width, int32_t height) {
+  int32_t x = area.left + (area.right - area.left - width) / 2;
+  int32_t y = area.top + (area.bottom - area.top - height) / 2;
+  return {x, y, x + width, y + height};
+}
+
+}  // namespace pel

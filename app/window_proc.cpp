@@ -1,0 +1,63 @@
+#include "app/window_proc.h"
+
+#include <shellapi.h>
+
+#include "app/install_flow.h"
+#include "app/launch_guide.h"
+#include "app/painting.h"
+#include "app/user_interface.h"
+#include "app/window_constants.h"
+
+namespace pel {
+
+// Keeps no state of its own: busy, done and the controls are read from userInterface as each
+// message arrives.
+LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    case WM_CLOSE:
+      // An install always runs to its end with the window alive.
+      if (userInterface.busy) return 0;
+      break;
+    case WM_ERASEBKGND:
+      paintBackground(reinterpret_cast<HDC>(wParam));
+      return 1;
+    case WM_SETCURSOR:
+      if (wParam != 0 && reinterpret_cast<HWND>(wParam) == userInterface.guideButton) {
+        SetCursor(LoadCursorW(nullptr, IDC_HAND));
+        return TRUE;
+      }
+      break;
+    case WM_DRAWITEM:
+      paintButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+      return 1;
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDOK:
+        case actionId:
+          startInstall();
+          return 0;
+        case IDCANCEL:
+          if (!userInterface.busy) DestroyWindow(window);
+          return 0;
+        case siteId:
+          ShellExecuteW(window, nullptr, siteAddress, nullptr, nullptr, SW_SHOWNORMAL);
+          return 0;
+        case guideButtonId:
+          openGuide();
+          return 0;
+      }
+      break;
+    case WM_CTLCOLORSTATIC:
+      return reinterpret_cast<LRESULT>(
+          staticColours(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)));
+    case completionMessage:
+      finishInstall();
+      return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace pel

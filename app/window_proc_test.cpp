@@ -1,0 +1,72 @@
+#include "app/window_proc.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "app/texts.h"
+#include "app/user_interface.h"
+#include "app/window_constants.h"
+#include "app/window_test_support.h"
+
+namespace pel {
+namespace {
+
+using testing::windowText;
+using WindowState = testing::windowStateTest;
+
+TEST_F(WindowState, CloseAndEscapeAreIgnoredWhileBusyAndHonouredOtherwise) {
+  struct {
+    UINT message;
+    WPARAM wParam;
+  } const ways[] = {{WM_CLOSE, 0}, {WM_COMMAND, IDCANCEL}};
+  for (const auto& way : ways) {
+    for (bool done : {false, true}) {
+      testing::openMainWindow(96);
+      HWND window = userInterface.window;
+      userInterface.done = done;
+      userInterface.busy = true;
+      EXPECT_EQ(SendMessageW(window, way.message, way.wParam, 0), 0);
+      EXPECT_TRUE(IsWindow(window));
+      EXPECT_FALSE(testing::takeQuitMessage());
+
+      userInterface.busy = false;
+      SendMessageW(window, way.message, way.wParam, 0);
+      EXPECT_FALSE(IsWindow(window)) << way.message;
+      EXPECT_TRUE(testing::takeQuitMessage()) << way.message;
+      testing::resetUserInterface();
+    }
+  }
+}
+
+TEST_F(WindowState, HandCursorOnlyOverTheLaunchPictureButton) {
+  testing::openMainWindow(96);
+  HWND window = userInterface.window;
+  const HCURSOR hand = LoadCursorW(nullptr, IDC_HAND);
+  const LPARAM overClient = MAKELPARAM(HTCLIENT, WM_MOUSEMOVE);
+
+  // Before the completion view there is no launch-picture button: a zero wParam is not it.
+  SetCursor(nullptr);
+  EXPECT_EQ(SendMessageW(window, WM_SETCURSOR, 0, overClient), 0);
+  EXPECT_NE(GetCursor(), hand);
+  SendMessageW(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(userInterface.action), overClient);
+  EXPECT_NE(GetCursor(), hand);
+
+  userInterface.guideButton =
+      CreateWindowExW(0, L"BUTTON", L"x", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, window,
+                      reinterpret_cast<HMENU>(103), userInterface.instance, nullptr);
+  EXPECT_EQ(SendMessageW(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(userInterface.guideButton),
+                         overClient),
+            TRUE);
+  EXPECT_EQ(GetCursor(), hand);
+  SendMessageW(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(userInterface.site), overClient);
+  EXPECT_NE(GetCursor(), hand);
+}
+
+TEST_F(WindowState, StrayCompletionMessageChangesNothing) {
+  testing::openMainWindow(96);
+  EXPECT_EQ(SendMessageW(userInterface.window, completionMessage, 0, 0), 0);
+  EXPECT_EQ(windowText(userInterface.status), L"准备安装");
+  EXPECT_FALSE(userInterface.done);
+}
+}  // namespace
+}  // namespace pel
