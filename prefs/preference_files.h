@@ -1,0 +1,64 @@
+// The host's per-version preference text files: finding them below the profile root, reading
+// them under guard, and replacing the ones the script-permission rewrite changes, after a
+// verified backup copy and only while no host process runs.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "prefs/preference_file_system.h"
+
+namespace pel {
+
+// A preference file larger than this is refused.
+inline constexpr uint64_t maxPreferenceFileBytes = 20'000'000;
+
+inline constexpr char preferenceFileInvalid[] = "首选项文件无效";
+inline constexpr char preferenceBackupMismatch[] = "首选项备份校验失败";
+inline constexpr char preferencesChanged[] = "AE 首选项已发生变化";
+
+// Whether a folder name is a host version: two or more non-empty parts of ASCII digits separated
+// by ".", such as 24.0 or 24.0.1.
+[[nodiscard]] bool isAEVersion(std::string_view name);
+
+// The "*.txt" regular files of the version folders right below `profileRoot`, version folder by
+// version folder, each in ascending byte-wise order of names. Links, junctions and folders that
+// cannot be listed are passed over; an empty, linked or unlistable root gives no files.
+[[nodiscard]] std::vector<std::string> preferenceFiles(
+    const std::string& profileRoot, const preferenceFileSystem& fs = systemPreferenceFileSystem());
+
+// The whole file, when its path is plain, it is a regular file and it holds at most
+// maxPreferenceFileBytes bytes; otherwise an error ("首选项文件无效" for the last two).
+[[nodiscard]] result<std::string> readPreferenceFile(
+    const std::string& path, const preferenceFileSystem& fs = systemPreferenceFileSystem());
+
+// Rewrites the script-permission entries of one preference file. When the file needs a change,
+// its contents are first copied to `backupPath` and read back, and the new contents reach `path`
+// only through ReplaceFileW from a temporary file beside it, only when `path` still holds what
+// was read first and only when `mayWrite` answers true right before the replacement. On any
+// failure before the replacement `path` is untouched; the backup copy is never removed and the
+// temporary file never outlives the call.
+[[nodiscard]] error configurePreference(
+    const std::string& path, const std::string& backupPath, const std::function<bool()>& mayWrite,
+    const preferenceFileSystem& fs = systemPreferenceFileSystem());
+
+// configurePreference for every file of preferenceFiles(profileRoot), backed up below
+// `backupFolder`\AEpreferences\<version>\<file>. Best effort: a failed file does not stop the next
+// and nothing is reported.
+void configurePreferences(const std::string& profileRoot, const std::string& backupFolder,
+                          const std::function<bool()>& mayWrite,
+                          const preferenceFileSystem& fs = systemPreferenceFileSystem());
+
+// True when a readable preference file has the network entry present and switched off.
+[[nodiscard]] bool scriptPermissionStillDisabled(
+    const std::string& profileRoot, const preferenceFileSystem& fs = systemPreferenceFileSystem());
+
+// True only when the whole process list could be read and no host process ("afterfx.exe",
+// "aerender.exe", "aerendercore.exe" in any letter case) is running.
+[[nodiscard]] bool canWriteAEPreferences();
+
+}  // namespace pel

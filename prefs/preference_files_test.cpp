@@ -1,0 +1,456 @@
+#include "prefs/preference_files.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/paths.h"
+#include "base/utf.h"
+#include "prefs/test_folder.h"
+
+namespace pel {
+namespace {
+
+const std::string header = R"(["Main Pref Section v2"])";
+const std::string networkKey = R"("Pref_SCRIPTING_FILE_NETWORK_SECURITY")";
+const std::string warningKey = R"("Pref_WARN_WHEN_RUNNING_SCRIPTS")";
+
+// A profile file as the host writes it, with the two entries given (an empty value leaves the
+// entry out).
+std::string preferences(const std::string& network, const std::string& warning,
+                        const std::string& lineEnd = "\n") {
+  std::string text = "[\"Other Section\"]" + lineEnd + "\t\"Pref_X\" = 1" + lineEnd;
+  text += header + lineEnd;
+  text += "\t\"Pref_BEFORE\" = 7" + lineEnd;
+  if (!network.empty()) text += "\t" + networkKey + " = " + network + lineEnd;
+  text += "\t\"Pref_中文\" = \"值\"" + lineEnd;
+  if (!warning.empty()) text += "\t" + warningKey + " = " + warning + lineEnd;
+  text += "\t\"Pref_AFTER\" = 0" + lineEnd;
+  return text;
+}
+
+// UTF-16 written here, independently of the codec under test.
+std::string utf16(const std::string& text, bool bigEndian) {
+  std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char16_t unit : utf8ToUtf16(text)) {
+    char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    out += bigEndian ? std::string{high, low} : std::string{low, high};
+  }
+  return out;
+}
+
+std::vector<std::string> temporaryFiles(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const std::string& name : folderNames(folder))
+    if (name.rfind(".pelmora-settings-", 0) == 0) found.push_back(name);
+  return found;
+}
+
+// --- Selection of version folders and files -------------------------------------------------
+
+TEST(IsAEVersion, AcceptsOnlyDottedDigitGroups) {
+  const std::map<std::string, bool> cases = {
+      {"24.0", true}, {"24.0.1", true}, {"23.6", true},   {"0.0", true},   {"24", false},
+      {"24.", false}, {".24", false},   {"24..0", false}, {"24.x", false}, {"24 .0", false},
+      {"", false},    {".", false},     {"24.0 ", false}, {"+1.0", false}, {"\xD9\xA2.0", false},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(isAEVersion(name), expected) << name;
+}
+
+class PreferenceFilesTest : public testing::Test {
+ protected:
+  testFolder scratch;
+  const std::string root = joinPath(scratch.path(), "After Effects");
+  const std::string backup = joinPath(scratch.path(), "backup", "v5-test");
+
+  std::string file(const std::string& version, const std::string& name) const {
+    return joinPath(root, version, name);
+  }
+  std::string backupOf(const std::string& version, const std::string& name) const {
+    return joinPath(backup, "AEpreferences", version, name);
+  }
+};
+
+TEST_F(PreferenceFilesTest, ListsTextFilesOfVersionFoldersInByteOrder) {
+  putFile(joinPath(root, "Prefs.txt"), "root");
+  for (const char* name : {"Prefs.txt", "a.txt", "B.txt", "Z.TxT", "\xC3\xA9.txt", ".txt",
+                           "Prefs.txt.bak", "Prefs", "notes.text"})
+    putFile(file("24.0", name), "x");
+  putFile(file("24.0", "sub\\Deep.txt"), "x");
+  putFolder(file("24.0", "Folder.txt"));
+  putFile(file("24.0.1", "PREFS.TXT"), "x");
+  putFile(file("3.0", "Prefs.txt"), "x");
+  putFolder(file("23.6", "Prefs.txt"));
+  putFile(file("23.6", "Prefs.txt\\Inner.txt"), "x");
+  for (const char* notVersion : {"24", ".24", "24..0", "24.x", "24 .0", "Plug-ins"})
+    putFile(file(notVersion, "Prefs.txt"), "x");
+
+  // Byte order: upper case before lower case, "é" after every ASCII letter, and "3.0" after
+  // "24.0.1" because versions are names here, not numbers.
+  const std::vector<std::string> expected = {
+      file("24.0", ".txt"),        file("24.0", "B.txt"),    file("24.0", "Prefs.txt"),
+      file("24.0", "Z.TxT"),       file("24.0", "a.txt"),    file("24.0", "\xC3\xA9.txt"),
+      file("24.0.1", "PREFS.TXT"), file("3.0", "Prefs.txt"),
+  };
+  EXPECT_EQ(preferenceFiles(root), expected);
+}
+
+// Wine makes neither junctions nor symbolic links: the listing reports them, as Windows would.
+TEST_F(PreferenceFilesTest, PassesOverLinkedFoldersAndFiles) {
+  putFile(file("24.0", "Prefs.txt"), "x");
+  putFile(file("24.0", "Link.txt"), "x");
+  putFile(file("23.0", "Prefs.txt"), "x");
+
+  struct linkCase {
+    const char* what;
+    std::string name;  // the entry reported as a link
+    fileStatus status;
+    std::vector<std::string> expected;
+  };
+  const fileStatus junction{attributeDirectory | attributeReparsePoint, reparseTagMountPoint, 0};
+  const fileStatus folderLink{attributeDirectory | attributeReparsePoint, reparseTagSymlink, 0};
+  const fileStatus fileLink{attributeReparsePoint, reparseTagSymlink, 0};
+  const fileStatus otherReparse{attributeReparsePoint, 0x9000001A, 0};  // a cloud placeholder
+  const fileStatus deduplicated{attributeReparsePoint, reparseTagDedup, 0};
+  const std::vector<linkCase> cases = {
+      {"junction named 24.0", "24.0", junction, {file("23.0", "Prefs.txt")}},
+      {"directory symlink named 23.0",
+       "23.0",
+       folderLink,
+       {file("24.0", "Link.txt"), file("24.0", "Prefs.txt")}},
+      {"file symlink",
+       "Link.txt",
+       fileLink,
+       {file("23.0", "Prefs.txt"), file("24.0", "Prefs.txt")}},
+      {"other reparse point",
+       "Link.txt",
+       otherReparse,
+       {file("23.0", "Prefs.txt"), file("24.0", "Prefs.txt")}},
+      {"deduplicated file counts as regular",
+       "Link.txt",
+       deduplicated,
+       {file("23.0", "Prefs.txt"), file("24.0", "Link.txt"), file("24.0", "Prefs.txt")}},
+  };
+  for (const linkCase& c : cases) {
+    preferenceFileSystem fs = systemPreferenceFileSystem();
+    fs.list = [&](const std::string& folder) {
+      result<std::vector<directoryEntry>> entries = listFolder(folder);
+      if (entries.ok())
+        for (directoryEntry& entry : entries.value())
+          if (entry.name == c.name) entry.status = c.status;
+      return entries;
+    };
+    EXPECT_EQ(preferenceFiles(root, fs), c.expected) << c.what;
+  }
+}
+
+TEST_F(PreferenceFilesTest, EmptyOrMissingRootHasNoFiles) {
+  for (const std::string& missing : {std::string(), root, joinPath(root, "nothing")}) {
+    EXPECT_TRUE(preferenceFiles(missing).empty()) << missing;
+    EXPECT_FALSE(scriptPermissionStillDisabled(missing)) << missing;
+    bool asked = false;
+    configurePreferences(missing, backup, [&] { return asked = true; });
+    EXPECT_FALSE(asked);
+  }
+  putFolder(root);
+  EXPECT_TRUE(preferenceFiles(root).empty());
+  EXPECT_FALSE(pathExists(backup));
+}
+
+// --- Reading under guard --------------------------------------------------------------------
+
+TEST_F(PreferenceFilesTest, ReadRefusesLargeAndNonRegularFiles) {
+  putSizedFile(file("24.0", "Limit.txt"), 20'000'000);
+  putSizedFile(file("24.0", "Over.txt"), 20'000'001);
+  putFolder(file("24.0", "Folder.txt"));
+
+  result<std::string> limit = readPreferenceFile(file("24.0", "Limit.txt"));
+  ASSERT_TRUE(limit.ok()) << limit.err().message();
+  EXPECT_EQ(limit->size(), 20'000'000u);
+  EXPECT_EQ(readPreferenceFile(file("24.0", "Over.txt")).err().message(), "首选项文件无效");
+  EXPECT_EQ(readPreferenceFile(file("24.0", "Folder.txt")).err().message(), "首选项文件无效");
+  EXPECT_TRUE(isNotFound(readPreferenceFile(file("24.0", "Missing.txt")).err()));
+}
+
+TEST_F(PreferenceFilesTest, ReadRefusesAFileThatGrewPastTheBoundAfterItsStatus) {
+  putFile(file("24.0", "Prefs.txt"), "small");
+  preferenceFileSystem fs = systemPreferenceFileSystem();
+  fs.read = [](const std::string&, uint64_t maxBytes) -> result<std::string> {
+    return std::string(maxBytes + 1, 'x');
+  };
+  EXPECT_EQ(readPreferenceFile(file("24.0", "Prefs.txt"), fs).err().message(), "首选项文件无效");
+}
+
+// The fake link for the plain-path check; the reader's members are plain function pointers.
+std::string fakeLinkPath;
+
+result<fileStatus> statWithFakeLink(const std::string& path) {
+  if (path == fakeLinkPath) return fileStatus{attributeReparsePoint, reparseTagSymlink, 0};
+  return systemMetadata().statNoFollow(path);
+}
+
+result<uint32_t> attributesWithFakeLink(const std::string& path) {
+  result<uint32_t> attributes = systemMetadata().attributes(path);
+  if (path == fakeLinkPath && attributes.ok()) return attributes.value() | attributeReparsePoint;
+  return attributes;
+}
+
+TEST_F(PreferenceFilesTest, ReadAndConfigureRefuseALinkedPath) {
+  const std::string original = preferences("0", "1");
+  putFile(file("24.0", "Prefs.txt"), original);
+  preferenceFileSystem fs = systemPreferenceFileSystem();
+  fs.metadata = {statWithFakeLink, attributesWithFakeLink};
+
+  for (const std::string& link : {file("24.0", "Prefs.txt"), joinPath(root, "24.0")}) {
+    fakeLinkPath = link;
+    EXPECT_EQ(readPreferenceFile(file("24.0", "Prefs.txt"), fs).err().message(),
+              "无法使用链接或重解析点 " + link);
+    EXPECT_TRUE(configurePreference(
+        file("24.0", "Prefs.txt"), backupOf("24.0", "Prefs.txt"), [] { return true; }, fs));
+  }
+  fakeLinkPath.clear();
+  EXPECT_EQ(fileContents(file("24.0", "Prefs.txt")), original);
+  EXPECT_FALSE(pathExists(backup));
+}
+
+// --- Configuring one file -------------------------------------------------------------------
+
+TEST_F(PreferenceFilesTest, ReplacesAChangedFileAfterAVerifiedBackup) {
+  struct replaceCase {
+    const char* what;
+    std::string before, after;
+  };
+  const std::vector<replaceCase> cases = {
+      {"both entries off", preferences("0", "1"), preferences("1", "0")},
+      {"network on, warning on", preferences("01", "\"1\""), preferences("01", "\"0\"")},
+      {"no warning entry", preferences("\"0\"", ""), preferences("\"1\"", "")},
+      {"CRLF", preferences("00", "01", "\r\n"), preferences("01", "00", "\r\n")},
+      {"UTF-8 byte-order mark", "\xEF\xBB\xBF" + preferences("0", "1"),
+       "\xEF\xBB\xBF" + preferences("1", "0")},
+      {"UTF-16 LE", utf16(preferences("0", "1", "\r\n"), false),
+       utf16(preferences("1", "0", "\r\n"), false)},
+      {"UTF-16 BE", utf16(preferences("0", "01"), true), utf16(preferences("1", "00"), true)},
+  };
+  for (const replaceCase& c : cases) {
+    const std::string path = file("24.0", "Prefs.txt"), copy = backupOf("24.0", "Prefs.txt");
+    putFile(path, c.before);
+    removeTree(backup);
+    int asked = 0;
+    error e = configurePreference(path, copy, [&] {
+      ++asked;
+      // Right before the replacement the new contents sit, complete, in the temporary file.
+      std::vector<std::string> temporary = temporaryFiles(parentPath(path));
+      EXPECT_EQ(temporary.size(), 1u) << c.what;
+      if (temporary.size() == 1) {
+        EXPECT_EQ(fileContents(joinPath(parentPath(path), temporary[0])), c.after) << c.what;
+      }
+      return true;
+    });
+    EXPECT_FALSE(e) << c.what << ": " << e.message();
+    EXPECT_EQ(asked, 1) << c.what;
+    EXPECT_EQ(fileContents(path), c.after) << c.what;
+    EXPECT_EQ(fileContents(copy), c.before) << c.what;
+    EXPECT_EQ(folderNames(parentPath(path)), std::vector<std::string>{"Prefs.txt"}) << c.what;
+  }
+}
+
+TEST_F(PreferenceFilesTest, AFileAlreadyAsWantedGetsNoBackupAndNoTemporaryFile) {
+  const std::vector<std::string> cases = {
+      preferences("1", ""),
+      preferences("\"1\"", "0"),
+      utf16(preferences("01", "00"), true),
+      "[\"Other Section\"]\n" + networkKey + " = 0\n",  // no target section: left alone
+      "\xFF\xFE\x00\xD8\x41\x00",                       // unpaired surrogate: left alone
+  };
+  for (const std::string& contents : cases) {
+    const std::string path = file("24.0", "Prefs.txt");
+    putFile(path, contents);
+    int reads = 0;
+    preferenceFileSystem fs = systemPreferenceFileSystem();
+    fs.read = [&](const std::string& p, uint64_t maxBytes) {
+      ++reads;
+      return readFileBounded(p, maxBytes);
+    };
+    bool asked = false;
+    EXPECT_FALSE(configurePreference(
+        path, backupOf("24.0", "Prefs.txt"), [&] { return asked = true; }, fs));
+    EXPECT_EQ(reads, 1);
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(fileContents(path), contents);
+    EXPECT_FALSE(pathExists(backup));
+    EXPECT_EQ(folderNames(parentPath(path)), std::vector<std::string>{"Prefs.txt"});
+  }
+}
+
+TEST_F(PreferenceFilesTest, AFileTheHostChangedMeanwhileIsLeftAsTheHostWroteIt) {
+  const std::string path = file("24.0", "Prefs.txt"), copy = backupOf("24.0", "Prefs.txt");
+  const std::string original = preferences("0", "1"), hostWrote = preferences("0", "1") + "\n";
+  putFile(path, original);
+  int reads = 0;
+  preferenceFileSystem fs = systemPreferenceFileSystem();
+  fs.read = [&](const std::string& p, uint64_t maxBytes) {
+    // The host saves its preferences after the first reading and before the replacement.
+    if (p == path && ++reads == 2) putFile(path, hostWrote);
+    return readFileBounded(p, maxBytes);
+  };
+  bool asked = false;
+  error e = configurePreference(
+      path, copy, [&] { return asked = true; }, fs);
+  EXPECT_EQ(e.message(), "AE 首选项已发生变化");
+  EXPECT_EQ(reads, 2);
+  EXPECT_FALSE(asked);
+  EXPECT_EQ(fileContents(path), hostWrote);
+  EXPECT_EQ(fileContents(copy), original);
+  EXPECT_TRUE(temporaryFiles(parentPath(path)).empty());
+}
+
+TEST_F(PreferenceFilesTest, AHostStartedBeforeTheReplacementLeavesTheFileAndKeepsTheBackup) {
+  const std::string path = file("24.0", "Prefs.txt"), copy = backupOf("24.0", "Prefs.txt");
+  const std::string original = preferences("0", "1");
+  putFile(path, original);
+  EXPECT_FALSE(configurePreference(path, copy, [] { return false; }));
+  EXPECT_EQ(fileContents(path), original);
+  EXPECT_EQ(fileContents(copy), original);
+  EXPECT_TRUE(temporaryFiles(parentPath(path)).empty());
+}
+
+TEST_F(PreferenceFilesTest, ABackupThatCannotBeMadeOrVerifiedStopsBeforeTheTemporaryFile) {
+  const std::string path = file("24.0", "Prefs.txt"), copy = backupOf("24.0", "Prefs.txt");
+  const std::string original = preferences("0", "1");
+  putFile(path, original);
+  bool asked = false;
+  auto mayWrite = [&] { return asked = true; };
+
+  // A file where the backup's folder should be.
+  putFile(joinPath(backup, "AEpreferences", "24.0"), "in the way");
+  EXPECT_TRUE(configurePreference(path, copy, mayWrite));
+  removeTree(backup);
+
+  // The copy reads back different from what was written.
+  preferenceFileSystem fs = systemPreferenceFileSystem();
+  fs.read = [&](const std::string& p, uint64_t maxBytes) -> result<std::string> {
+    if (p == copy) return original.substr(1);
+    return readFileBounded(p, maxBytes);
+  };
+  EXPECT_EQ(configurePreference(path, copy, mayWrite, fs).message(), "首选项备份校验失败");
+  EXPECT_EQ(fileContents(copy), original);
+
+  EXPECT_FALSE(asked);
+  EXPECT_EQ(fileContents(path), original);
+  EXPECT_EQ(folderNames(parentPath(path)), std::vector<std::string>{"Prefs.txt"});
+}
+
+TEST_F(PreferenceFilesTest, AFailedReplacementNeverLeavesTheFileMissingOrATemporaryFileBehind) {
+  struct failureCase {
+    const char* what;
+    DWORD code;
+    bool preferenceGone;  // what the failed ReplaceFileW did to the preference file
+    std::optional<std::string> expected;
+  };
+  const std::string original = preferences("0", "1"), wanted = preferences("1", "0");
+  const std::vector<failureCase> cases = {
+      {"sharing violation", ERROR_SHARING_VIOLATION, false, original},
+      {"replaced file could not be removed", ERROR_UNABLE_TO_REMOVE_REPLACED, false, original},
+      // ReplaceFileW moved the preference file away but could not move the new one in.
+      {"replacement could not be moved", ERROR_UNABLE_TO_MOVE_REPLACEMENT, true, wanted},
+      {"replacement could not be moved (2)", ERROR_UNABLE_TO_MOVE_REPLACEMENT_2, true, wanted},
+      // Someone else removed it: nothing is put back in its place.
+      {"preference file removed meanwhile", ERROR_FILE_NOT_FOUND, true, std::nullopt},
+  };
+  for (const failureCase& c : cases) {
+    const std::string path = file("24.0", "Prefs.txt"), copy = backupOf("24.0", "Prefs.txt");
+    putFile(path, original);
+    preferenceFileSystem fs = systemPreferenceFileSystem();
+    fs.replace = [&](const std::string& replaced, const std::string&) {
+      if (c.preferenceGone) removeTree(replaced);
+      return systemError(c.code);
+    };
+    error e = configurePreference(
+        path, copy, [] { return true; }, fs);
+    EXPECT_TRUE(isSystemError(e, c.code)) << c.what << ": " << e.message();
+    EXPECT_EQ(fileContents(path), c.expected) << c.what;
+    EXPECT_EQ(fileContents(copy), original) << c.what;
+    EXPECT_TRUE(temporaryFiles(parentPath(path)).empty()) << c.what;
+    removeTree(path);
+  }
+}
+
+// --- All files of a profile -----------------------------------------------------------------
+
+TEST_F(PreferenceFilesTest, ConfiguresEveryFileInOrderAndGoesOnAfterAFailure) {
+  const std::string original = preferences("0", "1"), wanted = preferences("1", "0");
+  putFile(file("23.0", "Prefs.txt"), original);
+  putFile(file("24.0", "Prefs.txt"), original);
+  putFile(file("24.0", "Other.txt"), preferences("1", ""));
+  EXPECT_TRUE(scriptPermissionStillDisabled(root));
+
+  std::vector<std::string> replaced;
+  preferenceFileSystem fs = systemPreferenceFileSystem();
+  fs.replace = [&](const std::string& path, const std::string& temporary) {
+    replaced.push_back(path);
+    if (replaced.size() == 1) return systemError(ERROR_SHARING_VIOLATION);
+    return replaceFile(path, temporary);
+  };
+  configurePreferences(
+      root, backup, [] { return true; }, fs);
+
+  EXPECT_EQ(replaced,
+            (std::vector<std::string>{file("23.0", "Prefs.txt"), file("24.0", "Prefs.txt")}));
+  EXPECT_EQ(fileContents(file("23.0", "Prefs.txt")), original);
+  EXPECT_EQ(fileContents(file("24.0", "Prefs.txt")), wanted);
+  EXPECT_EQ(fileContents(backupOf("23.0", "Prefs.txt")), original);
+  EXPECT_EQ(fileContents(backupOf("24.0", "Prefs.txt")), original);
+  EXPECT_FALSE(pathExists(backupOf("24.0", "Other.txt")));
+  EXPECT_TRUE(temporaryFiles(joinPath(root, "23.0")).empty());
+  EXPECT_TRUE(temporaryFiles(joinPath(root, "24.0")).empty());
+  // The file that failed still has scripts switched off.
+  EXPECT_TRUE(scriptPermissionStillDisabled(root));
+
+  configurePreferences(root, backup, [] { return true; });
+  EXPECT_EQ(fileContents(file("23.0", "Prefs.txt")), wanted);
+  EXPECT_FALSE(scriptPermissionStillDisabled(root));
+}
+
+TEST_F(PreferenceFilesTest, ScriptPermissionStillDisabledOnlyForAnEntryThatIsOff) {
+  struct profileCase {
+    const char* what;
+    std::map<std::string, std::string> files;  // relative path -> contents
+    bool expected;
+  };
+  const std::string off = preferences("0", ""), on = preferences("1", "1"),
+                    none = preferences("", "1");
+  const std::vector<profileCase> cases = {
+      {"on, then off", {{"23.0\\A.txt", on}, {"24.0\\B.txt", off}}, true},
+      {"off in UTF-16", {{"24.0\\A.txt", utf16(off, false)}}, true},
+      {"on and without entry", {{"23.0\\A.txt", on}, {"24.0\\B.txt", none}}, false},
+      {"off but refused (entry twice)",
+       {{"24.0\\A.txt", off + "\t" + networkKey + " = 0\n"}},
+       false},
+      {"off only in files that are not used",
+       {{"A.txt", off}, {"24\\A.txt", off}, {"24.0\\A.txt.bak", off}, {"24.0\\x\\A.txt", off}},
+       false},
+  };
+  for (const profileCase& c : cases) {
+    removeTree(root);
+    for (const auto& [name, contents] : c.files) putFile(joinPath(root, name), contents);
+    EXPECT_EQ(scriptPermissionStillDisabled(root), c.expected) << c.what;
+  }
+
+  // A file that cannot be read is skipped, not taken as off.
+  removeTree(root);
+  std::string tooLarge = off;
+  tooLarge.resize(20'000'001, '\n');
+  putFile(file("24.0", "Big.txt"), tooLarge);
+  putFile(file("24.0", "Small.txt"), on);
+  EXPECT_FALSE(scriptPermissionStillDisabled(root));
+}
+
+}  // namespace
+}  // namespace pel
