@@ -8,7 +8,7 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
 pel_prepare_prefix() {
-  if [ ! -f "$WINEPREFIX/.pelmora-ready" ]; then
+  if [ ! -f "$WINEPREFIX/.pelmora-ready-2" ]; then
     echo "wine: creating the test prefix in $WINEPREFIX"
     rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
@@ -19,8 +19,11 @@ pel_prepare_prefix() {
       /d 'Noto Sans CJK SC' /f >/dev/null 2>&1
     wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Microsoft YaHei' /t REG_SZ \
       /d 'Noto Sans CJK SC' /f >/dev/null 2>&1
+    # Message boxes draw with the system font; link it to the CJK font so Chinese shows there.
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+      /v Tahoma /t REG_MULTI_SZ /d 'NotoSansCJK-Regular.ttc,Noto Sans CJK SC' /f >/dev/null 2>&1
     wineserver -w
-    touch "$WINEPREFIX/.pelmora-ready"
+    touch "$WINEPREFIX/.pelmora-ready-2"
   fi
   # A persistent wineserver saves seconds on every test program started.
   (wineserver -p >/dev/null 2>&1 &)
