@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <regex>
 
 #include "base/handles.h"
 #include "base/paths.h"
@@ -373,6 +374,82 @@ systemOperations observedOperations(const systemOperations& base, operationHook 
     return code ? static_cast<LSTATUS>(*code) : status;
   };
   return ops;
+}
+
+}  // namespace pel::testing
+
+namespace pel::testing {
+
+installFixture::installFixture()
+    : appData(joinPath(temp.path(), "Roaming")),
+      profileRoot(joinPath(appData, "Adobe", "After Effects")),
+      cepFolder(joinPath(appData, "Adobe", "CEP")),
+      extensions(joinPath(cepFolder, "extensions")),
+      backupRoot(joinPath(appData, "Tovane", "PelmoraInstaller", "backups")),
+      older(joinPath(extensions, "com.tovane.pelmora")),
+      installed(joinPath(extensions, "com.tovaneae.pelmora")) {
+  makeFolder(appData);
+  createKey(registry.prefix());
+}
+
+std::string installFixture::csxs(int version) const {
+  return registry.prefix() + "\\CSXS." + std::to_string(version);
+}
+
+std::vector<std::string> installFixture::backupFolders() const {
+  std::vector<std::string> names;
+  for (const std::string& name : listFolder(backupRoot))
+    if (name.starts_with("v5-")) names.push_back(name);
+  return names;
+}
+
+std::map<std::string, std::string> installFixture::state() const {
+  std::map<std::string, std::string> all;
+  for (const auto& [path, value] : snapshotFolder(temp.path())) all["file:" + path] = value;
+  for (const auto& [path, value] : snapshotRegistry(registry.root())) all["reg:" + path] = value;
+  return all;
+}
+
+void prepareUpgrade(const installFixture& fixture) {
+  writeFile(joinPath(fixture.older, "index.html"), "older copy");
+  writeFile(joinPath(fixture.older, "host", "bridge.jsxbin"), "older bridge");
+  writeFile(joinPath(fixture.installed, "CSXS", "manifest.xml"), "<previous manifest/>");
+  writeFile(joinPath(fixture.installed, "js", "panel.js"), "previous panel");
+
+  createKey(fixture.csxs(6));
+  setValue(fixture.csxs(7), "PlayerDebugMode", REG_SZ, std::string("1\0\0\0", 4));
+  setValue(fixture.csxs(8), "PlayerDebugMode", REG_DWORD, std::string("\1\0\0\0", 4));
+  setValue(fixture.csxs(9), "PlayerDebugMode", REG_SZ, std::string("1\0", 2));
+  setValue(fixture.csxs(10), "PlayerDebugMode", REG_SZ, std::string("0\0\0\0", 4));
+  setValue(fixture.csxs(12), "PlayerDebugMode", REG_SZ, std::string("1\0\0\0", 4));
+  setValue(fixture.csxs(13), "PlayerDebugMode", REG_BINARY, "\x01");
+  setValue(fixture.csxs(13), "Other", REG_SZ, std::string("x\0\0\0", 4));
+
+  writeFile(joinPath(fixture.profileRoot, "24.0", "Prefs.txt"),
+            "[\"Main Pref Section v2\"]\n"
+            "\t\"Pref_SCRIPTING_FILE_NETWORK_SECURITY\" = 0\n"
+            "\t\"Pref_WARN_WHEN_RUNNING_SCRIPTS\" = 1\n");
+}
+
+std::map<std::string, std::string> withoutPreparedFolders(
+    std::map<std::string, std::string> after, const std::map<std::string, std::string>& before) {
+  for (const char* folder :
+       {"file:Roaming\\Adobe", "file:Roaming\\Adobe\\CEP", "file:Roaming\\Adobe\\CEP\\extensions",
+        "file:Roaming\\Tovane", "file:Roaming\\Tovane\\PelmoraInstaller",
+        "file:Roaming\\Tovane\\PelmoraInstaller\\backups"}) {
+    auto found = after.find(folder);
+    if (found != after.end() && found->second == "dir" && !before.contains(folder))
+      after.erase(found);
+  }
+  return after;
+}
+
+std::map<std::string, std::string> withoutRandomNames(
+    const std::map<std::string, std::string>& state) {
+  static const std::regex random(R"((\.pelmora-stage-|\\v5-)[0-9a-f]+)");
+  std::map<std::string, std::string> out;
+  for (const auto& [key, value] : state) out[std::regex_replace(key, random, "$1*")] = value;
+  return out;
 }
 
 }  // namespace pel::testing

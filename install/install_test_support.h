@@ -99,4 +99,42 @@ using operationHook = std::function<std::optional<uint32_t>(const operationCall&
 // `base` with every member routed through (a copy of) `hook`.
 systemOperations observedOperations(const systemOperations& base, operationHook hook);
 
+// Install runs -------------------------------------------------------------------------------
+
+// A user's profile for one install test: the application-data folder below a temporary folder
+// and a throw-away registry prefix whose "Adobe" key exists (as where the host is installed).
+struct installFixture {
+  installFixture();
+
+  temporaryFolder temp;
+  temporaryRegistryPrefix registry;
+  std::string appData;      // temp\Roaming, created
+  std::string profileRoot;  // appData\Adobe\After Effects
+  std::string cepFolder;
+  std::string extensions;
+  std::string backupRoot;
+  std::string older;      // extensions\com.tovane.pelmora
+  std::string installed;  // extensions\com.tovaneae.pelmora
+
+  std::string csxs(int version) const;
+  // The "v5-" folders in the backup root, sorted.
+  std::vector<std::string> backupFolders() const;
+  // Everything below the temporary folder and below the throw-away key, in one map ("file:"
+  // and "reg:" prefixed keys) so that one comparison covers both.
+  std::map<std::string, std::string> state() const;
+};
+
+// Earlier copies of the extension in both folders, some CSXS keys with other values and some
+// missing, and one preference file whose script access is off.
+void prepareUpgrade(const installFixture& fixture);
+inline constexpr int upgradeRegistryChanges = 10;  // CSXS keys that prepareUpgrade leaves to change
+
+// `after` without the folders that an install may create and leave in place whatever happens
+// (the CEP and extensions folders, the backup root and their parents) when `before` lacks them.
+std::map<std::string, std::string> withoutPreparedFolders(
+    std::map<std::string, std::string> after, const std::map<std::string, std::string>& before);
+// The random part of every staging and backup folder name replaced by "*".
+std::map<std::string, std::string> withoutRandomNames(
+    const std::map<std::string, std::string>& state);
+
 }  // namespace pel::testing

@@ -7,6 +7,7 @@
 #include "base/utf.h"
 #include "install/payload.h"
 #include "install/plain_path.h"
+#include "prefs/preference_file_system.h"
 
 namespace pel {
 
@@ -18,29 +19,6 @@ struct findHandleTraits {
   static void close(type h) { FindClose(h); }
 };
 using uniqueFind = uniqueHandle<findHandleTraits>;
-
-bool isExistingFolder(const std::wstring& path) {
-  DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-error createFolderTree(const std::string& path) {
-  std::wstring wide = widen(path);
-  if (CreateDirectoryW(wide.c_str(), nullptr)) return {};
-  DWORD code = GetLastError();
-  if (code == ERROR_ALREADY_EXISTS) {
-    // A file of that name is no folder; report the collision, not success.
-    return isExistingFolder(wide) ? error{} : systemError(code);
-  }
-  std::string parent = parentPath(path);
-  if (code != ERROR_PATH_NOT_FOUND || parent == path) return systemError(code);
-  if (error e = createFolderTree(parent)) return e;
-  if (CreateDirectoryW(wide.c_str(), nullptr)) return {};
-  code = GetLastError();
-  // Someone else may have made it between the two calls.
-  if (code == ERROR_ALREADY_EXISTS && isExistingFolder(wide)) return {};
-  return systemError(code);
-}
 
 // Sixteen hex digits from the system's random number generator.
 result<std::string> randomPart() {
@@ -135,7 +113,7 @@ error removeEmptyFolder(const std::string& path) {
 const systemOperations& realOperations() {
   static const systemOperations operations{
       .statNoFollow = systemMetadata().statNoFollow,
-      .createFolderTree = createFolderTree,
+      .createFolderTree = [](const std::string& path) { return createFolderTree(path); },
       .createUniqueFolder = createUniqueFolder,
       .rename = renameEntry,
       .removeTree = removeTree,

@@ -1,0 +1,202 @@
+// Fault injection over a whole upgrade: every call of the operation table fails once in turn,
+// and afterwards the profile and the registry must be exactly as before (or, where the failure
+// is one the install ignores, exactly as after a clean upgrade), with the failing step's
+// message. Then the undo actions themselves fail, one at a time and all together.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/paths.h"
+#include "install/cep_debug_mode.h"
+#include "install/install_test_support.h"
+#include "install/install_transaction.h"
+#include "install/payload.h"
+
+namespace pel {
+namespace {
+
+using testing::installFixture;
+using testing::operationCall;
+using testing::snapshotDifference;
+using state = std::map<std::string, std::string>;
+
+const std::string denied = systemError(ERROR_ACCESS_DENIED).message();
+const std::string writeProtected = systemError(ERROR_WRITE_PROTECT).message();
+
+struct upgradeRun {
+  error err;
+  state before;
+  state after;
+  std::string backupFolder;  // the one "v5-" folder left, if any
+};
+
+// One upgrade of a freshly prepared profile, every operation passing through `hook`.
+upgradeRun runUpgrade(testing::operationHook hook) {
+  installFixture f;
+  testing::prepareUpgrade(f);
+  upgradeRun run;
+  run.before = f.state();
+  systemOperations ops = testing::observedOperations(realOperations(), std::move(hook));
+  run.err = installPayload(
+      f.appData, f.profileRoot, f.registry.prefix(), compiledPayload(),
+      [&ops](const std::string& prefix, undoList& undo) { return enableCEP(prefix, undo, ops); },
+      [] { return true; }, ops);
+  run.after = f.state();
+  std::vector<std::string> backups = f.backupFolders();
+  if (backups.size() == 1) run.backupFolder = joinPath(f.backupRoot, backups[0]);
+  return run;
+}
+
+bool isStaging(const std::string& path) {
+  return baseName(path).starts_with(".pelmora-stage-");
+}
+
+// The message an install must give when `failed` is the one call that fails; "" where the
+// install ignores the failure (clean-up and closing a key).
+std::string expectedMessage(const operationCall& failed) {
+  if (failed.name == "RegCloseKey" || failed.name == "removeTree" ||
+      failed.name == "removeEmptyFolder")
+    return "";
+  if (failed.name.starts_with("Reg")) return "配置 AE 扩展加载失败：" + failed.path + "：" + denied;
+  if (failed.name == "rename")
+    return (isStaging(failed.path) ? "安装扩展失败：" : "备份已有扩展失败：") + denied;
+  return denied;  // status, folder creation, plain-path check, extraction: unchanged
+}
+
+TEST(installFaultTest, everyFailingOperationLeavesTheProfileAsRequired) {
+  std::vector<std::string> reference;
+  upgradeRun clean = runUpgrade([&](const operationCall& call) -> std::optional<uint32_t> {
+    reference.push_back(call.name);
+    return std::nullopt;
+  });
+  ASSERT_FALSE(clean.err) << clean.err.message();
+  const state upgraded = testing::withoutRandomNames(clean.after);
+  ASSERT_NE(upgraded, clean.before);
+
+  int restored = 0;
+  const int points = static_cast<int>(reference.size());
+  for (int n = 1; n <= points; ++n) {
+    int call = 0;
+    operationCall failed;
+    upgradeRun run = runUpgrade([&](const operationCall& c) -> std::optional<uint32_t> {
+      if (++call != n) return std::nullopt;
+      failed = c;
+      return ERROR_ACCESS_DENIED;
+    });
+    SCOPED_TRACE("fault point " + std::to_string(n) + ": " + failed.name + " " + failed.path);
+    EXPECT_EQ(failed.name, reference[n - 1]);
+
+    const std::string message = expectedMessage(failed);
+    const state want = message.empty() ? upgraded : run.before;
+    const state got = message.empty() ? testing::withoutRandomNames(run.after)
+                                      : testing::withoutPreparedFolders(run.after, run.before);
+    EXPECT_EQ(run.err.message(), message);
+    EXPECT_EQ(got, want) << snapshotDifference(want, got);
+    if (run.err.message() == message && got == want) ++restored;
+  }
+  std::printf(
+      "fault injection: %d operations in a successful upgrade, %d fault points tried, "
+      "%d left the profile as required\n",
+      points, points, restored);
+  RecordProperty("operations", points);
+  RecordProperty("restored", restored);
+  EXPECT_EQ(restored, points);
+}
+
+// The undo actions of an upgrade whose final rename fails, in the order they run: the registry
+// (CSXS.16 down to CSXS.5, the keys prepareUpgrade leaves to change), then the installed
+// folder, then the older one.
+struct undoStep {
+  int version;  // 0 for a folder
+  bool keyCreated;
+  const char* folder;
+};
+std::vector<undoStep> upgradeUndoOrder() {
+  std::vector<undoStep> steps;
+  const std::set<int> missing = {5, 11, 14, 15, 16}, changed = {6, 8, 9, 10, 13};
+  for (int version = 16; version >= 5; --version) {
+    if (missing.contains(version)) steps.push_back({version, true, nullptr});
+    if (changed.contains(version)) steps.push_back({version, false, nullptr});
+  }
+  steps.push_back({0, false, "com.tovaneae.pelmora"});
+  steps.push_back({0, false, "com.tovane.pelmora"});
+  return steps;
+}
+
+TEST(installFaultTest, failingUndoActionsAreReportedInRunOrderAndLeaveOnlyTheirChange) {
+  const std::vector<undoStep> order = upgradeUndoOrder();
+  ASSERT_EQ(order.size(), size_t(testing::upgradeRegistryChanges + 2));
+  std::vector<std::set<size_t>> failSets;
+  for (size_t k = 0; k < order.size(); ++k) failSets.push_back({k});
+  std::set<size_t> all;
+  for (size_t k = 0; k < order.size(); ++k) all.insert(k);
+  failSets.push_back(all);
+
+  int passed = 0;
+  for (const std::set<size_t>& failing : failSets) {
+    SCOPED_TRACE(failing.size() == 1 ? "undo action " + std::to_string(*failing.begin() + 1)
+                                     : std::string("all undo actions"));
+    bool mainFailed = false;
+    size_t action = 0;
+    upgradeRun run = runUpgrade([&](const operationCall& c) -> std::optional<uint32_t> {
+      if (!mainFailed) {
+        if (c.name == "rename" && isStaging(c.path)) {
+          mainFailed = true;
+          return ERROR_ACCESS_DENIED;
+        }
+        return std::nullopt;
+      }
+      // Each undo action starts with one of these calls.
+      if (c.name == "rename" || c.name == "RegDeleteKeyW" || c.name == "RegOpenKeyExW") {
+        if (failing.contains(action++)) return ERROR_WRITE_PROTECT;
+      }
+      return std::nullopt;
+    });
+    ASSERT_TRUE(mainFailed);
+    EXPECT_EQ(action, order.size());
+
+    std::string message = "安装扩展失败：" + denied;
+    state want = run.before;
+    const std::string backupKey = "file:Roaming\\Tovane\\PelmoraInstaller\\backups\\v5-*";
+    for (size_t k : failing) {
+      const undoStep& step = order[k];
+      if (step.folder == nullptr) {
+        message += "\n" + writeProtected;
+        const std::string key = "reg:Adobe\\CSXS." + std::to_string(step.version);
+        if (step.keyCreated) want[key] = "key";
+        want[key + "|PlayerDebugMode"] = "1:31000000";
+        continue;
+      }
+      message += "\n恢复旧扩展失败。备份位于 " + joinPath(run.backupFolder, step.folder) + "：" +
+                 writeProtected;
+      const std::string from = std::string("file:Roaming\\Adobe\\CEP\\extensions\\") + step.folder;
+      state moved;
+      for (auto entry = want.begin(); entry != want.end();) {
+        if (entry->first == from || entry->first.starts_with(from + "\\")) {
+          moved[backupKey + "\\" + entry->first.substr(from.size() - std::strlen(step.folder))] =
+              entry->second;
+          entry = want.erase(entry);
+        } else {
+          ++entry;
+        }
+      }
+      want.merge(moved);
+      want[backupKey] = "dir";
+    }
+    const state got =
+        testing::withoutRandomNames(testing::withoutPreparedFolders(run.after, run.before));
+    EXPECT_EQ(run.err.message(), message);
+    EXPECT_EQ(got, want) << snapshotDifference(want, got);
+    if (run.err.message() == message && got == want) ++passed;
+  }
+  std::printf("undo failures: %zu combinations tried, %d reported and left as required\n",
+              failSets.size(), passed);
+  EXPECT_EQ(passed, int(failSets.size()));
+}
+
+}  // namespace
+}  // namespace pel

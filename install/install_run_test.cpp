@@ -1,0 +1,170 @@
+// install() as the window's worker calls it: the installer lock against other real processes,
+// the release on every way out, and the preference step and post-check with a host process
+// running.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+
+#include "base/handles.h"
+#include "base/paths.h"
+#include "base/utf.h"
+#include "install/install_lock.h"
+#include "install/install_test_support.h"
+#include "install/install_transaction.h"
+
+namespace pel {
+namespace {
+
+using testing::installFixture;
+using testing::snapshotDifference;
+
+const std::string anotherInstaller = "另一个安装器正在运行，请关闭后重试";
+
+installOptions optionsOf(const installFixture& f) {
+  return {f.appData, f.profileRoot, f.registry.prefix()};
+}
+
+std::string programFolder() {
+  wchar_t buffer[MAX_PATH];
+  DWORD length = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+  return parentPath(narrow(std::wstring_view(buffer, length)));
+}
+
+// A named event for talking to a helper process.
+struct namedEvent {
+  namedEvent() : name(L"Local\\PelmoraEngineTest-" + widen(testing::randomHex(8))) {
+    handle.reset(CreateEventW(nullptr, TRUE, FALSE, name.c_str()));
+  }
+  std::wstring name;
+  uniqueKernelHandle handle;
+};
+
+// The lock-holder helper (or a copy of it under another name), started with `mode`; it signals
+// `held` once it is in position and waits for `finish` where its mode says so.
+class helperProcess {
+ public:
+  helperProcess(const std::string& program, const wchar_t* mode) {
+    std::wstring command =
+        L"\"" + widen(program) + L"\" " + mode + L" " + held_.name + L" " + finish_.name;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info))
+      return;
+    process_.reset(info.hProcess);
+    CloseHandle(info.hThread);
+  }
+  ~helperProcess() {
+    if (!process_) return;
+    SetEvent(finish_.handle.get());
+    if (WaitForSingleObject(process_.get(), 30'000) != WAIT_OBJECT_0)
+      TerminateProcess(process_.get(), 1);
+  }
+  bool started() const { return static_cast<bool>(process_); }
+  // True once the helper signalled that it is in position.
+  bool waitUntilHeld() {
+    HANDLE both[] = {held_.handle.get(), process_.get()};
+    return WaitForMultipleObjects(2, both, FALSE, 30'000) == WAIT_OBJECT_0;
+  }
+  void finish() { SetEvent(finish_.handle.get()); }
+  // The exit status, or -1 when the process did not end in time.
+  int exitCode() {
+    if (WaitForSingleObject(process_.get(), 30'000) != WAIT_OBJECT_0) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(process_.get(), &code);
+    return static_cast<int>(code);
+  }
+
+ private:
+  namedEvent held_;
+  namedEvent finish_;
+  uniqueKernelHandle process_;
+};
+
+const std::string holder = joinPath(programFolder(), "install_lock_holder.exe");
+
+// Whether another thread can take the installer lock now, i.e. nobody holds it.
+bool lockIsFree() {
+  return std::async(std::launch::async,
+                    [] {
+                      result<installerLock> lock = lockInstaller();
+                      return lock.ok();
+                    })
+      .get();
+}
+
+TEST(installRunTest, aSecondInstallerFailsAtOnceAndChangesNothing) {
+  installFixture f;
+  testing::prepareUpgrade(f);
+  const auto before = f.state();
+  helperProcess other(holder, L"hold");
+  ASSERT_TRUE(other.started());
+  ASSERT_TRUE(other.waitUntilHeld());
+
+  auto start = std::chrono::steady_clock::now();
+  installResult refused = install(optionsOf(f));
+  auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(refused.err.message(), anotherInstaller);
+  EXPECT_FALSE(refused.scriptPermissionOff);
+  EXPECT_LT(waited, std::chrono::seconds(2)) << "the lock is tried without waiting";
+  const auto after = f.state();
+  EXPECT_EQ(after, before) << snapshotDifference(before, after);
+
+  other.finish();
+  EXPECT_EQ(other.exitCode(), 0);
+  installResult retried = install(optionsOf(f));
+  EXPECT_FALSE(retried.err) << retried.err.message();
+  EXPECT_TRUE(lockIsFree());
+}
+
+TEST(installRunTest, anAbandonedLockIsTakenAndTheInstallProceeds) {
+  installFixture f;
+  helperProcess killed(holder, L"abandon");
+  ASSERT_TRUE(killed.started());
+  ASSERT_TRUE(killed.waitUntilHeld());
+  ASSERT_EQ(killed.exitCode(), 0);
+
+  installResult outcome = install(optionsOf(f));
+  EXPECT_FALSE(outcome.err) << outcome.err.message();
+  EXPECT_TRUE(testing::exists(joinPath(f.installed, "CSXS", "manifest.xml")));
+  EXPECT_TRUE(lockIsFree());
+}
+
+TEST(installRunTest, theLockIsReleasedAfterAFailure) {
+  installFixture f;
+  installResult outcome = install({"", f.profileRoot, f.registry.prefix()});
+  EXPECT_EQ(outcome.err.message(), "无法定位当前用户的应用数据目录");
+  EXPECT_TRUE(lockIsFree());
+  EXPECT_EQ(testing::listFolder(f.appData), std::vector<std::string>{});
+}
+
+// With a host process running the preferences stay as they are, the install still succeeds,
+// and the post-check reports what the files hold; without one they are rewritten.
+TEST(installRunTest, aRunningHostLeavesThePreferencesAndThePostCheckReportsThem) {
+  installFixture f;
+  testing::prepareUpgrade(f);
+  const auto preferences = testing::snapshotFolder(f.profileRoot);
+  const std::string host = joinPath(f.temp.path(), "AfterFX.exe");
+  ASSERT_TRUE(CopyFileW(widen(holder).c_str(), widen(host).c_str(), TRUE));
+  {
+    helperProcess running(host, L"sleep");
+    ASSERT_TRUE(running.started());
+    ASSERT_TRUE(running.waitUntilHeld());
+    installResult outcome = install(optionsOf(f));
+    EXPECT_FALSE(outcome.err) << outcome.err.message();
+    EXPECT_TRUE(outcome.scriptPermissionOff);
+    EXPECT_EQ(testing::snapshotFolder(f.profileRoot), preferences);
+    running.finish();
+    EXPECT_EQ(running.exitCode(), 0);
+  }
+  installResult outcome = install(optionsOf(f));
+  EXPECT_FALSE(outcome.err) << outcome.err.message();
+  EXPECT_FALSE(outcome.scriptPermissionOff);
+  EXPECT_NE(testing::snapshotFolder(f.profileRoot), preferences);
+}
+
+}  // namespace
+}  // namespace pel

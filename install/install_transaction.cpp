@@ -1,0 +1,153 @@
+#include "install/install_transaction.h"
+
+#include <utility>
+
+#include "base/paths.h"
+#include "base/scope_guard.h"
+#include "install/cep_debug_mode.h"
+#include "install/install_lock.h"
+#include "install/payload.h"
+#include "prefs/preference_files.h"
+
+namespace pel {
+
+namespace {
+
+constexpr char noAppData[] = "无法定位当前用户的应用数据目录";
+constexpr char pathTakenByFile[] = "扩展路径已被文件占用 %s";
+constexpr char backupFailed[] = "备份已有扩展失败：%w";
+constexpr char restoreFailed[] = "恢复旧扩展失败。备份位于 %s：%w";
+constexpr char debugModeFailed[] = "配置 AE 扩展加载失败：%w";
+constexpr char installFailed[] = "安装扩展失败：%w";
+
+constexpr char stagingPrefix[] = ".pelmora-stage-";
+constexpr char backupPrefix[] = "v5-";
+constexpr char olderFolderName[] = "com.tovane.pelmora";
+constexpr char installedFolderName[] = "com.tovaneae.pelmora";
+
+struct installPaths {
+  std::string cepFolder;
+  std::string extensionsFolder;
+  std::string backupRoot;
+};
+
+installPaths pathsBelow(const std::string& appData) {
+  installPaths paths;
+  paths.cepFolder = joinPath(appData, "Adobe", "CEP");
+  paths.extensionsFolder = joinPath(paths.cepFolder, "extensions");
+  paths.backupRoot = joinPath(appData, "Tovane", "PelmoraInstaller", "backups");
+  return paths;
+}
+
+// Moves the earlier copies, older name first, into `backupFolder`, appending the restore of
+// each one to `undo` right after its move.
+error backUpEarlierCopies(const std::string& extensionsFolder, const std::string& backupFolder,
+                          undoList& undo, const systemOperations& ops) {
+  for (const char* name : {olderFolderName, installedFolderName}) {
+    std::string path = joinPath(extensionsFolder, name);
+    result<fileStatus> status = ops.statNoFollow(path);
+    if (!status.ok()) {
+      if (isNotFound(status.err())) continue;
+      return std::move(status).err();
+    }
+    // A link or junction is not a folder even when it points to one: the installer never moves
+    // or writes through a name that redirects somewhere else.
+    if (!isFolder(status.value())) return errorf(pathTakenByFile, path);
+    if (error e = ops.verifyPlainPath(path)) return e;
+    std::string copy = joinPath(backupFolder, name);
+    if (error e = ops.rename(path, copy)) return errorf(backupFailed, e);
+    undo.push_back([&ops, copy, path]() -> error {
+      if (error e = ops.rename(copy, path)) return errorf(restoreFailed, copy, e);
+      return {};
+    });
+  }
+  return {};
+}
+
+// The steps that change what the host sees; every change they make is in `undo`.
+error moveIntoPlace(const installPaths& paths, const std::string& staging,
+                    const std::string& backupFolder, const std::string& profileRoot,
+                    const std::string& registryPrefix, undoList& undo,
+                    const enableCEPFunction& enableCEP,
+                    const mayWriteFunction& canWriteAEPreferences, const systemOperations& ops) {
+  if (error e = backUpEarlierCopies(paths.extensionsFolder, backupFolder, undo, ops)) return e;
+  if (error e = enableCEP(registryPrefix, undo)) return errorf(debugModeFailed, e);
+  std::string installed = joinPath(paths.extensionsFolder, installedFolderName);
+  if (error e = ops.rename(staging, installed)) return errorf(installFailed, e);
+  // Best effort: the extension is in place whatever happens to the preferences.
+  if (canWriteAEPreferences())
+    configurePreferences(profileRoot, backupFolder, canWriteAEPreferences);
+  return {};
+}
+
+// Everything after the staging folder exists: the caller removes the staging folder.
+error installFromStaging(const installPaths& paths, const std::string& staging,
+                         const std::string& profileRoot, const std::string& registryPrefix,
+                         std::string_view payload, const enableCEPFunction& enableCEP,
+                         const mayWriteFunction& canWriteAEPreferences,
+                         const systemOperations& ops) {
+  if (error e = ops.extractPayload(payload, staging)) return e;
+  result<std::string> backup = ops.createUniqueFolder(paths.backupRoot, backupPrefix);
+  if (!backup.ok()) return std::move(backup).err();
+  const std::string& backupFolder = backup.value();
+
+  error err;
+  {
+    // Guards run in reverse order: the undo runner first, so that restored copies have left
+    // the backup folder before its removal is tried.
+    scopeGuard removeBackupIfEmpty{[&] { (void)ops.removeEmptyFolder(backupFolder); }};
+    undoList undo;
+    scopeGuard runUndo{[&] {
+      if (err) err = runUndoList(undo, std::move(err));
+    }};
+    err = moveIntoPlace(paths, staging, backupFolder, profileRoot, registryPrefix, undo, enableCEP,
+                        canWriteAEPreferences, ops);
+  }
+  return err;
+}
+
+}  // namespace
+
+error installPayload(const std::string& appData, const std::string& profileRoot,
+                     const std::string& registryPrefix, std::string_view payload,
+                     const enableCEPFunction& enableCEP,
+                     const mayWriteFunction& canWriteAEPreferences, const systemOperations& ops) {
+  if (appData.empty()) return newError(noAppData);
+  installPaths paths = pathsBelow(appData);
+  for (const std::string& folder : {paths.extensionsFolder, paths.backupRoot}) {
+    if (error e = ops.verifyPlainPath(folder)) return e;
+    if (error e = ops.createFolderTree(folder)) return e;
+  }
+
+  result<std::string> staging = ops.createUniqueFolder(paths.cepFolder, stagingPrefix);
+  if (!staging.ok()) return std::move(staging).err();
+  error err;
+  {
+    // After a success the staging folder has become the extension and this finds nothing.
+    scopeGuard removeStaging{[&] { (void)ops.removeTree(staging.value()); }};
+    err = installFromStaging(paths, staging.value(), profileRoot, registryPrefix, payload,
+                             enableCEP, canWriteAEPreferences, ops);
+  }
+  return err;
+}
+
+installResult install(const installOptions& options) {
+  // The worker that calls this is a thread of its own from start to end, so the mutex is
+  // acquired and released on the same operating-system thread, as Windows requires.
+  result<installerLock> lock = lockInstaller();
+  if (!lock.ok()) return {std::move(lock).err(), false};
+
+  enableCEPFunction debugMode = [](const std::string& prefix, undoList& undo) {
+    return enableCEP(prefix, undo);
+  };
+  installResult outcome;
+  outcome.err = installPayload(options.appData, options.profileRoot, options.registryPrefix,
+                               compiledPayload(), debugMode, canWriteAEPreferences);
+  // Asked while the lock is still held, so that no other installer changes the files meanwhile.
+  if (!outcome.err)
+    outcome.scriptPermissionOff = scriptPermissionStillDisabled(options.profileRoot);
+  lock.value().release();
+  return outcome;
+}
+
+}  // namespace pel

@@ -1,0 +1,38 @@
+// The install transaction: the extension is unpacked into a staging folder, earlier copies move
+// into a new backup folder, the host's extension debug mode is switched on, and the staging
+// folder is renamed into place; a failure on the way puts every earlier copy and registry value
+// back.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "install/install_types.h"
+#include "install/system_ops.h"
+#include "install/undo_list.h"
+
+namespace pel {
+
+// The debug-mode step: takes the registry prefix and the run's undo list, to which it appends.
+using enableCEPFunction = std::function<error(const std::string& registryPrefix, undoList& undo)>;
+// True when the host's preferences may be rewritten now.
+using mayWriteFunction = std::function<bool()>;
+
+// One install run below `appData`. On failure the undo actions have run (their failures are
+// joined after the step's error, in the order they ran), the staging folder is gone, and the
+// backup folder is gone unless a copy whose restore failed is still in it; the extensions
+// folder and the backup root, once created, stay. The preference step never fails the run.
+error installPayload(const std::string& appData, const std::string& profileRoot,
+                     const std::string& registryPrefix, std::string_view payload,
+                     const enableCEPFunction& enableCEP,
+                     const mayWriteFunction& canWriteAEPreferences,
+                     const systemOperations& ops = realOperations());
+
+// The whole install on the calling thread, which must be one operating-system thread throughout
+// (the installer lock belongs to it): the lock, installPayload with the compiled-in payload, and
+// on success the post-install preference check, all under the lock.
+installResult install(const installOptions& options);
+
+}  // namespace pel
