@@ -27,6 +27,9 @@ pel_prepare_prefix() {
   fi
   # A persistent wineserver saves seconds on every test program started.
   (wineserver -p >/dev/null 2>&1 &)
+  # Start Wine's own services now, detached from any caller's pipes: started by the first test
+  # program instead, they would inherit CTest's output pipe and keep that test from ending.
+  wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
 }
 
 pel_xvfb_pid=
