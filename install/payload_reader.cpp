@@ -1,5 +1,6 @@
 #include "install/payload_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -23,9 +24,29 @@ bool digestMatches(sha256Hasher& hasher, std::string_view data, const char* stor
   return digest.ok() && std::memcmp(digest->data(), stored, payloadDigestSize) == 0;
 }
 
+// The data of the entry being read. One buffer serves every entry and only grows: a new block per
+// entry means a page fault for every page it touches, and under Wine, whose heap hands large
+// blocks back to the system when they are freed, that cost about a third of the time of
+// extracting 8 MiB in 128 entries.
+struct entryBuffer {
+  std::unique_ptr<char[]> bytes;
+  size_t capacity = 0;
+
+  // Never null, even for empty data: the pointer reaches WriteFile and the hash.
+  char* reserve(size_t size) {
+    if (size > capacity || bytes == nullptr) {
+      bytes.reset();  // the old contents are not needed: at most one entry's buffer is held
+      capacity = std::max<size_t>(size, 1);
+      // Not zero-filled: every byte is overwritten by the read or the buffer is dropped.
+      bytes = std::make_unique_for_overwrite<char[]>(capacity);
+    }
+    return bytes.get();
+  }
+};
+
 // One entry: tested in memory, written, read back.
 error readEntry(inflatedStream& in, sha256Hasher& hasher, const std::string& target,
-                payloadSink& sink) {
+                payloadSink& sink, entryBuffer& buffer) {
   char lengths[payloadEntryHeaderSize];
   if (in.readExact(lengths, sizeof lengths) != readStatus::complete) return in.lastError();
   uint32_t nameLength = littleEndian32(lengths);
@@ -43,10 +64,9 @@ error readEntry(inflatedStream& in, sha256Hasher& hasher, const std::string& tar
   // More than the limit still allows can never be read in full; refusing it here spares the
   // buffer and ends the same way the read would.
   if (dataLength > in.remaining()) return errorf(payloadDigestMismatch, name);
-  // Not zero-filled: every byte is overwritten by the read or the buffer is dropped.
-  std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(dataLength);
-  std::string_view data(buffer.get(), dataLength);
-  if (in.readExact(buffer.get(), dataLength) != readStatus::complete ||
+  char* bytes = buffer.reserve(dataLength);
+  std::string_view data(bytes, dataLength);
+  if (in.readExact(bytes, dataLength) != readStatus::complete ||
       !digestMatches(hasher, data, stored)) {
     return errorf(payloadDigestMismatch, name);
   }
@@ -84,8 +104,9 @@ error readPayload(std::string_view payload, const std::string& target, payloadSi
   if (count - payloadMinEntries > payloadMaxEntries - payloadMinEntries)
     return newError(std::string(payloadBadCount));
 
+  entryBuffer buffer;
   for (uint32_t i = 0; i < count; ++i) {
-    if (error err = readEntry(in, hasher, target, sink)) return err;
+    if (error err = readEntry(in, hasher, target, sink, buffer)) return err;
   }
 
   char extra;
