@@ -1,12 +1,15 @@
-// Times extractPayload on the compiled-in payload and on a worst case (128 entries of
-// incompressible data, the inflated container just under the limit), each several times into
-// fresh folders, and reports the median time, the inflated throughput and the peak working set.
+// Times extractPayload on the compiled-in payload, on a worst case (128 entries of
+// incompressible data, the inflated container just under the limit) and on any payload files
+// given, each several times into fresh folders, and reports the median time, the inflated
+// throughput and the peak working set. Then where the time goes: inflating alone, the SHA-256
+// passes alone, and the whole reader with an in-memory file system, whose difference to the real
+// extraction is the time spent in the Win32 file calls.
 //
 // Each payload is extracted in a child process of its own, so that its peak working set holds
 // only the extraction (and the payload bytes, as the installer holds its compiled-in copy), not
 // the building of the worst case or the other payload's run.
 //
-//   payload_bench [runs]
+//   payload_bench [runs [payload file...]]
 #include <windows.h>
 // psapi.h needs the types of windows.h.
 #include <psapi.h>
@@ -22,6 +25,8 @@
 #include "install/payload.h"
 #include "install/payload_digest.h"
 #include "install/payload_format.h"
+#include "install/payload_memory_sink.h"
+#include "install/payload_reader.h"
 #include "install/payload_stream.h"
 #include "install/payload_writer.h"
 
@@ -153,7 +158,7 @@ int runChild(const std::string& label, const std::string& payloadFile, int runs,
 
   // Where the time goes: the same inflating, and the two SHA-256 passes over every byte, without
   // the file system. Measured after the peak working set was read, in 64 KiB pieces.
-  std::vector<double> inflating, hashing;
+  std::vector<double> inflating, hashing, inMemory;
   std::vector<char> chunk(1 << 16);
   sha256Hasher hasher;
   for (int i = 0; i < runs; ++i) {
@@ -172,10 +177,20 @@ int runChild(const std::string& label, const std::string& payloadFile, int runs,
     QueryPerformanceCounter(&end);
     inflating.push_back(double(middle.QuadPart - start.QuadPart) / double(frequency.QuadPart));
     hashing.push_back(double(end.QuadPart - middle.QuadPart) / double(frequency.QuadPart));
+    {
+      memorySink memory(work);
+      QueryPerformanceCounter(&start);
+      error err = readPayload(payload, work, memory);
+      QueryPerformanceCounter(&end);
+      if (err) return 1;
+    }
+    inMemory.push_back(double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart));
   }
   std::sort(inflating.begin(), inflating.end());
   std::sort(hashing.begin(), hashing.end());
+  std::sort(inMemory.begin(), inMemory.end());
   double inflateMedian = inflating[inflating.size() / 2], hashMedian = hashing[hashing.size() / 2];
+  double memoryMedian = inMemory[inMemory.size() / 2];
   std::printf(
       "%-8s payload %9zu B  inflated %9zu B  runs %2d  median %8.2f ms  (min %8.2f, max %8.2f)"
       "  %7.1f MB/s  peak working set %6.1f MB\n",
@@ -187,6 +202,10 @@ int runChild(const std::string& label, const std::string& payloadFile, int runs,
       "and the rest %.2f ms\n",
       label.c_str(), inflateMedian * 1e3, hashMedian * 1e3,
       2.0 * double(inflated) / hashMedian / 1e6, (median - inflateMedian - hashMedian) * 1e3);
+  std::printf(
+      "%-8s   the reader into memory (inflate, digests, copies) %.2f ms, so the Win32 file "
+      "calls %.2f ms\n",
+      label.c_str(), memoryMedian * 1e3, (median - memoryMedian) * 1e3);
   std::fflush(stdout);
   return 0;
 }
@@ -213,7 +232,7 @@ int spawn(const std::string& label, const std::string& payloadFile, int runs,
   return int(code);
 }
 
-int runParent(int runs) {
+int runParent(int runs, const std::vector<std::string>& payloadFiles) {
   std::string work =
       joinPath(tempFolder(), "pel-payload-bench-" + std::to_string(GetCurrentProcessId()));
   if (!CreateDirectoryW(widen(work).c_str(), nullptr)) {
@@ -234,6 +253,18 @@ int runParent(int runs) {
   }
   int status = spawn("shipped", "-", runs, work, inflatedSize(compiledPayload()));
   if (status == 0) status = spawn("worst", worstFile, runs, work, worstInflated);
+  for (const std::string& file : payloadFiles) {
+    if (status != 0) break;
+    std::string payload = readFile(file);
+    if (payload.empty()) {
+      std::fprintf(stderr, "cannot read %s\n", file.c_str());
+      status = 1;
+      break;
+    }
+    std::string label = baseName(file);
+    if (size_t dot = label.rfind('.'); dot != std::string::npos) label.resize(dot);
+    status = spawn(label, file, runs, work, inflatedSize(payload));
+  }
   removeTree(work);
   return status;
 }
@@ -247,5 +278,7 @@ int wmain(int argc, wchar_t** argv) {
                          pel::narrow(argv[5]), size_t(_wtoi64(argv[6])));
   }
   int runs = argc >= 2 ? _wtoi(argv[1]) : 9;
-  return pel::runParent(runs > 0 ? runs : 9);
+  std::vector<std::string> payloadFiles;
+  for (int i = 2; i < argc; ++i) payloadFiles.push_back(pel::narrow(argv[i]));
+  return pel::runParent(runs > 0 ? runs : 9, payloadFiles);
 }

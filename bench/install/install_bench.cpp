@@ -1,0 +1,151 @@
+// One install by the engine, without the window, for timing as a whole process from outside:
+//
+//   install_bench [--phases] <appData> <registryPrefix> [<payload file>]
+//
+// <appData> is a fresh empty folder that stands for the roaming application-data folder, and
+// <registryPrefix> a key below HKEY_CURRENT_USER that does not exist yet and stands for
+// "Software\Adobe"; the caller removes both afterwards. Without a payload file this is
+// install() itself, as the window's worker calls it, with the compiled-in payload; with one it
+// runs the same steps (lock, installPayload, post-check, release) on that payload, mapped into
+// memory as the compiled-in one is.
+//
+// Prints one line "install_ms=<ms> peak_working_set=<bytes>" on success (the peak is the whole
+// process's, read after the install) and exits 0; a failed install prints its message and exits 1.
+// With --phases the engine's file-system and registry calls go through timers and one line
+// "phase <name> <ms> <calls>" follows for each kind of call.
+#include <windows.h>
+// psapi.h needs the types of windows.h.
+#include <psapi.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "base/handles.h"
+#include "base/paths.h"
+#include "base/utf.h"
+#include "bench/install/phase_timers.h"
+#include "install/cep_debug_mode.h"
+#include "install/install_lock.h"
+#include "install/install_transaction.h"
+#include "install/payload.h"
+#include "prefs/preference_files.h"
+
+namespace pel {
+namespace {
+
+struct mappedFile {
+  uniqueFile file;
+  uniqueKernelHandle mapping;
+  const void* view = nullptr;
+  size_t size = 0;
+  ~mappedFile() {
+    if (view != nullptr) UnmapViewOfFile(view);
+  }
+};
+
+// The payload file mapped read-only, so that its pages come in as they are read, like those of
+// the resource in the installer's own image.
+error mapPayload(const std::string& path, mappedFile& out) {
+  out.file = uniqueFile{CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr)};
+  if (!out.file) return errorf("%s：%w", path, lastError());
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(out.file.get(), &size)) return lastError();
+  if (size.QuadPart == 0) return errorf("%s：empty", path);
+  out.mapping =
+      uniqueKernelHandle{CreateFileMappingW(out.file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr)};
+  if (!out.mapping) return lastError();
+  out.view = MapViewOfFile(out.mapping.get(), FILE_MAP_READ, 0, 0, 0);
+  if (out.view == nullptr) return lastError();
+  out.size = static_cast<size_t>(size.QuadPart);
+  return {};
+}
+
+installOptions benchOptions(const std::string& appData, const std::string& registryPrefix) {
+  return {appData, joinPath(appData, "Adobe", "After Effects"), registryPrefix};
+}
+
+// install() with another payload and a replaceable operation table; install() takes neither.
+installResult installWith(const installOptions& options, std::string_view payload,
+                          const systemOperations& ops, phaseTimers& timers) {
+  result<installerLock> lock = timers.time("lock", [] { return lockInstaller(); });
+  if (!lock.ok()) return {std::move(lock).err(), false};
+  enableCEPFunction debugMode = [&](const std::string& prefix, undoList& undo) {
+    return timers.time("enableCEP", [&] { return enableCEP(prefix, undo, ops); });
+  };
+  mayWriteFunction mayWrite = [&] {
+    return timers.time("canWriteAEPreferences", [] { return canWriteAEPreferences(); });
+  };
+  installResult outcome;
+  outcome.err = installPayload(options.appData, options.profileRoot, options.registryPrefix,
+                               payload, debugMode, mayWrite, ops);
+  if (!outcome.err) {
+    outcome.scriptPermissionOff = timers.time("scriptPermissionStillDisabled", [&] {
+      return scriptPermissionStillDisabled(options.profileRoot);
+    });
+  }
+  timers.time("release", [&] {
+    lock.value().release();
+    return 0;
+  });
+  return outcome;
+}
+
+int run(bool phases, const std::string& appData, const std::string& registryPrefix,
+        const std::string& payloadFile) {
+  mappedFile mapped;
+  std::string_view payload = compiledPayload();
+  if (!payloadFile.empty()) {
+    if (error e = mapPayload(payloadFile, mapped)) {
+      std::fprintf(stderr, "%s\n", e.message().c_str());
+      return 1;
+    }
+    payload = {static_cast<const char*>(mapped.view), mapped.size};
+  }
+  phaseTimers timers;
+  systemOperations ops = realOperations();
+  if (phases) timeOperations(ops, timers);
+
+  LARGE_INTEGER frequency, start, end;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  installResult outcome =
+      payloadFile.empty() && !phases
+          ? install(benchOptions(appData, registryPrefix))
+          : installWith(benchOptions(appData, registryPrefix), payload, ops, timers);
+  QueryPerformanceCounter(&end);
+  if (outcome.err) {
+    std::fprintf(stderr, "%s\n", outcome.err.message().c_str());
+    return 1;
+  }
+  PROCESS_MEMORY_COUNTERS memory{};
+  memory.cb = sizeof memory;
+  GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
+  std::printf("install_ms=%.3f peak_working_set=%zu\n",
+              double(end.QuadPart - start.QuadPart) * 1e3 / double(frequency.QuadPart),
+              size_t(memory.PeakWorkingSetSize));
+  if (phases) {
+    for (const phaseTimers::phase& p : timers.phases())
+      std::printf("phase %s %.3f %d\n", p.name.c_str(), p.seconds * 1e3, p.calls);
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace pel
+
+int wmain(int argc, wchar_t** argv) {
+  int first = 1;
+  bool phases = argc > 1 && std::wstring_view(argv[1]) == L"--phases";
+  if (phases) ++first;
+  int left = argc - first;
+  if (left != 2 && left != 3) {
+    std::fprintf(stderr,
+                 "usage: install_bench [--phases] <appData> <registryPrefix> [<payload file>]\n");
+    return 2;
+  }
+  return pel::run(phases, pel::narrow(argv[first]), pel::narrow(argv[first + 1]),
+                  left == 3 ? pel::narrow(argv[first + 2]) : std::string());
+}

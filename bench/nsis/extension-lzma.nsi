@@ -1,0 +1,3 @@
+; The smallest NSIS output: all files in one LZMA stream.
+SetCompressor /SOLID lzma
+!include "extension.nsh"
