@@ -9,14 +9,11 @@
 #include "app/window_constants.h"
 #include "base/handles.h"
 #include "base/utf.h"
+#include "install/install_transaction.h"
 
 namespace pel {
 
-installResult installEngineMissing(const installOptions&) {
-  return {newError(text::engineMissing), false};
-}
-
-installFunctionType installFunction = installEngineMissing;
+installFunctionType installFunction = install;
 
 void changeText(HWND control, const wchar_t* text) {
   SetWindowTextW(control, text);

@@ -8,11 +8,10 @@
 
 namespace pel {
 
-// What the worker runs. Tests and the engine's hook-up replace it; it must not touch a window.
+// What the worker runs: the install engine's `install`. Tests of the flow put their own in its
+// place; whatever runs here must not touch a window.
 using installFunctionType = installResult (*)(const installOptions& options);
 extern installFunctionType installFunction;
-// The stand-in used until the install engine is linked: it fails with a message saying so.
-installResult installEngineMissing(const installOptions& options);
 
 void changeText(HWND control, const wchar_t* text);
 // Sets the action button's caption and enabled state and repaints it at once.

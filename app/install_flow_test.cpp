@@ -17,7 +17,6 @@ namespace pel {
 namespace {
 
 using testing::windowText;
-using WindowState = testing::windowStateTest;
 
 // A stand-in for the engine that records its calls and holds the worker until released.
 struct fakeEngine {
@@ -162,14 +161,5 @@ TEST_P(InstallFlow, SuccessShowsTheCompletionViewAndDoneCloses) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, InstallFlow, ::testing::Values(IDOK, actionId));
 
-TEST_F(WindowState, WithoutTheEngineTheInstallFailsWithItsOwnMessage) {
-  testing::openMainWindow(96);
-  messageBoxWatcher watcher;
-  watcher.start();
-  SendMessageW(userInterface.window, WM_COMMAND, actionId, 0);
-  ASSERT_TRUE(testing::pumpUntil([] { return !userInterface.busy; }));
-  watcher.join();
-  EXPECT_EQ(watcher.text, L"安装引擎尚未接入");
-}
 }  // namespace
 }  // namespace pel

@@ -119,6 +119,8 @@ TEST_P(Program, WindowFollowsTheSystemDpiAndClosingEndsWithStatusZero) {
   }
   ASSERT_NE(window, nullptr);
   writeLogPixels(before);  // the child has read its DPI; nobody else should see ours
+  // The window exists, hidden, before its controls do; it is shown once they are made.
+  for (int i = 0; i < 200 && !IsWindowVisible(window); ++i) Sleep(50);
 
   auto s = [&](int v) { return (v * dpi + 48) / 96; };
   RECT client{};

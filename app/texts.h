@@ -29,9 +29,6 @@ inline constexpr const wchar_t* succeededDetail =
     L"请重启 AE，再从「窗口 → 扩展」打开下方扩展。\r\nPelmora_Ae模板表达式修复脚本V5.0";
 inline constexpr const wchar_t* succeededAction = L"完成";
 
-// Shown until the install engine is linked into the window.
-inline constexpr const char* engineMissing = "安装引擎尚未接入";
-
 // The completion view and the launch picture.
 inline constexpr const wchar_t* warningNotice = L"安装成功，但一些设置未更改，建议关闭AE后再安装";
 inline constexpr const wchar_t* guideButtonLarge = L"点击放大启动图";

@@ -15,8 +15,18 @@ namespace {
 bool quitSeen = false;
 }  // namespace
 
+namespace {
+installResult refuseInstall(const installOptions&) {
+  return {newError("window tests install nothing"), false};
+}
+}  // namespace
+
+void windowStateTest::SetUp() {
+  installFunction = refuseInstall;
+}
+
 void windowStateTest::TearDown() {
-  installFunction = installEngineMissing;
+  installFunction = refuseInstall;
   resetUserInterface();
 }
 

@@ -13,8 +13,11 @@
 namespace pel::testing {
 
 // A test that changes userInterface or the install function: both are put back afterwards.
+// The install function is one that refuses, so that no window test can reach the real engine,
+// which would write to this user's profile and registry.
 class windowStateTest : public ::testing::Test {
  protected:
+  void SetUp() override;
   void TearDown() override;
 };
 

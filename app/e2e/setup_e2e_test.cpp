@@ -1,0 +1,476 @@
+// The real pelmora-setup.exe, driven from outside as a user drives it: each test starts the
+// program with `AppData` pointing at a throw-away profile, finds its window by class name,
+// presses its buttons, reads what the window and its message boxes say, and looks at the
+// profile and the registry afterwards. Every state the user sees is saved as a PNG screenshot.
+//
+// The program writes the host's debug-mode keys below HKCU\Software\Adobe of this Wine prefix;
+// each test records them first and puts them back at the end.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/e2e/installer_process.h"
+#include "app/e2e/screenshot.h"
+#include "app/e2e/test_profile.h"
+#include "app/e2e/window_driver.h"
+#include "base/utf.h"
+
+namespace pel::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The texts the window and its message boxes must show, byte for byte.
+constexpr const wchar_t* mainClass = L"Tovane.Pelmora.SetupWindow";
+constexpr const wchar_t* guideClass = L"Tovane.Pelmora.LaunchGuide";
+constexpr const wchar_t* readyStatus = L"准备安装";
+constexpr const wchar_t* readyAction = L"安装";
+constexpr const wchar_t* installingStatus = L"正在安装";
+constexpr const wchar_t* installingDetail = L"正在校验并复制扩展文件。";
+constexpr const wchar_t* installingAction = L"安装中…";
+constexpr const wchar_t* failedStatus = L"安装未完成";
+constexpr const wchar_t* failedDetail = L"请按提示处理后重试。";
+constexpr const wchar_t* failedAction = L"重试";
+constexpr const wchar_t* failedCaption = L"Pelmora 安装未完成";
+constexpr const wchar_t* succeededStatus = L"安装完成";
+constexpr const wchar_t* succeededDetail =
+    L"请重启 AE，再从「窗口 → 扩展」打开下方扩展。\r\nPelmora_Ae模板表达式修复脚本V5.0";
+constexpr const wchar_t* succeededAction = L"完成";
+constexpr const wchar_t* warningNotice = L"安装成功，但一些设置未更改，建议关闭AE后再安装";
+constexpr const wchar_t* guideButtonLarge = L"点击放大启动图";
+constexpr const wchar_t* fileInTheWay = L"扩展路径已被文件占用 ";
+constexpr const wchar_t* anotherInstaller = L"另一个安装器正在运行，请关闭后重试";
+constexpr int actionId = 101;
+constexpr int guideButtonId = 103;
+
+// The host's preference file: scripts may not write files or reach the network, and the host
+// warns before running one. The rewrite flips both values and changes no other byte.
+constexpr const char* preferencesBefore =
+    "[\"Other Section\"]\r\n"
+    "\t\"Pref_SCRIPTING_FILE_NETWORK_SECURITY\" = \"0\"\r\n"
+    "[\"Main Pref Section v2\"]\r\n"
+    "\t\"Pref_SCRIPTING_FILE_NETWORK_SECURITY\" = \"0\"\r\n"
+    "\t\"Pref_WARN_WHEN_RUNNING_SCRIPTS\" = \"1\"\r\n"
+    "\t\"Pref_UNRELATED\" = \"7\"\r\n";
+constexpr const char* preferencesAfter =
+    "[\"Other Section\"]\r\n"
+    "\t\"Pref_SCRIPTING_FILE_NETWORK_SECURITY\" = \"0\"\r\n"
+    "[\"Main Pref Section v2\"]\r\n"
+    "\t\"Pref_SCRIPTING_FILE_NETWORK_SECURITY\" = \"1\"\r\n"
+    "\t\"Pref_WARN_WHEN_RUNNING_SCRIPTS\" = \"0\"\r\n"
+    "\t\"Pref_UNRELATED\" = \"7\"\r\n";
+
+// A second host version whose preference file is large (the host keeps many entries), which
+// also keeps the install busy long enough for the Installing state to be seen.
+std::string largePreferences(const char* network, const char* warning) {
+  std::string text = "[\"Main Pref Section v2\"]\r\n";
+  text += std::string("\t\"Pref_SCRIPTING_FILE_NETWORK_SECURITY\" = ") + network + "\r\n";
+  for (int i = 0; i < 250'000; ++i) {
+    text += "\t\"Pref_ENTRY_" + std::to_string(i) + "\" = \"0\"\r\n";
+  }
+  text += std::string("\t\"Pref_WARN_WHEN_RUNNING_SCRIPTS\" = ") + warning + "\r\n";
+  return text;
+}
+
+// What the two earlier copies of the extension hold, to be found again in the backup folder.
+constexpr const char* olderCopy = "an older copy";
+constexpr const char* earlierCopy = "the previous version";
+
+// A folder named at build time, with forward slashes, as a Windows path.
+std::wstring windowsPath(const char* path) {
+  std::wstring wide = widen(path);
+  std::replace(wide.begin(), wide.end(), L'/', L'\\');
+  return wide;
+}
+
+std::wstring programFolder() {
+  wchar_t self[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+  const std::wstring path(self, n);
+  return path.substr(0, path.find_last_of(L"\\/"));
+}
+
+std::wstring screenshotPath(const wchar_t* name) {
+  return join(windowsPath(PEL_SCREENSHOT_DIR), std::wstring(name) + L".png");
+}
+
+// Saves the area of `windows` as <name>.png in the screenshot folder. The program paints on
+// its own thread: unless told otherwise, a moment's wait lets a state change reach the screen.
+void screenshot(const wchar_t* name, std::initializer_list<HWND> windows,
+                std::chrono::milliseconds settle = 700ms) {
+  Sleep(static_cast<DWORD>(settle.count()));
+  ASSERT_TRUE(makeFolders(windowsPath(PEL_SCREENSHOT_DIR)));
+  const error err = saveScreenshot(boundsOf(windows), screenshotPath(name));
+  EXPECT_FALSE(err) << err.message();
+}
+
+// What the main window shows now.
+struct windowState {
+  std::vector<std::wstring> texts;  // the static controls, in the order they were created
+  std::wstring status;
+  std::wstring detail;
+  std::optional<std::wstring> warning;  // the fifth static control, in the completion view
+  std::wstring action;
+  bool actionEnabled = false;
+  std::optional<std::wstring> guideButton;
+};
+
+windowState stateOf(HWND window) {
+  windowState s;
+  for (HWND text : childrenOfClass(window, L"Static")) s.texts.push_back(windowText(text));
+  if (s.texts.size() > 2) s.status = s.texts[2];
+  if (s.texts.size() > 3) s.detail = s.texts[3];
+  if (s.texts.size() > 4) s.warning = s.texts[4];
+  HWND action = GetDlgItem(window, actionId);
+  s.action = windowText(action);
+  s.actionEnabled = IsWindowEnabled(action) != FALSE;
+  if (HWND guide = GetDlgItem(window, guideButtonId)) s.guideButton = windowText(guide);
+  return s;
+}
+
+// The text of the message box that a failed install shows, for a test's failure message.
+std::wstring shownError(HWND window) {
+  const std::vector<HWND> boxes = messageBoxesOf(window);
+  return boxes.empty() ? std::wstring() : readMessageBox(boxes.front()).text;
+}
+
+class SetupProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(profile_.path().empty());
+    appData_ = join(profile_.path(), L"Roaming");
+    extensions_ = join(appData_, L"Adobe\\CEP\\extensions");
+    backupRoot_ = join(appData_, L"Tovane\\PelmoraInstaller\\backups");
+    preferences_ = join(appData_, L"Adobe\\After Effects\\24.0\\Prefs.txt");
+    largePreferences_ = join(appData_, L"Adobe\\After Effects\\23.0\\Prefs.txt");
+    keysBefore_ = csxsKeys::record();
+  }
+  void TearDown() override { keysBefore_.restore(); }
+
+  // Both earlier copies of the extension and the host's preference file.
+  void seedProfile() {
+    ASSERT_TRUE(writeFile(join(extensions_, L"com.tovane.pelmora\\CSXS\\manifest.xml"), olderCopy));
+    ASSERT_TRUE(writeFile(join(extensions_, L"com.tovaneae.pelmora\\index.html"), earlierCopy));
+    ASSERT_TRUE(writeFile(preferences_, preferencesBefore));
+  }
+
+  // Starts the installer and waits for its window in the Ready state.
+  void start(std::optional<childProcess>& process, HWND& window) {
+    result<childProcess> started = startProcess(join(programFolder(), L"pelmora-setup.exe"), L"",
+                                                environmentWithAppData(appData_));
+    ASSERT_TRUE(started.ok()) << started.err().message();
+    process.emplace(std::move(started).value());
+    window = waitForTopWindow(process->id(), mainClass, 60s);
+    ASSERT_NE(window, nullptr) << "the installer window did not appear";
+    ASSERT_TRUE(waitUntil([&] { return stateOf(window).status == readyStatus; }, 10s));
+  }
+
+  // Presses the action button and waits until the install has ended one way or the other.
+  // Saves the Installing state as `installingShot` when the install is slow enough to see it.
+  windowState install(HWND window, const wchar_t* installingShot = nullptr) {
+    if (installingShot != nullptr) DeleteFileW(screenshotPath(installingShot).c_str());
+    pressButton(GetDlgItem(window, actionId));
+    bool installingSaved = false;
+    waitUntil(
+        [&] {
+          // The window sets the status first and the button last, both when an install starts
+          // and when it ends. Read in the opposite order, a disabled button with the Installing
+          // caption means the start is complete, and a status that still says Installing at
+          // the end means the end has not begun: everything read lies in between.
+          HWND action = GetDlgItem(window, actionId);
+          const std::vector<HWND> texts = childrenOfClass(window, L"Static");
+          if (texts.size() < 4) return false;
+          const bool enabled = IsWindowEnabled(action) != FALSE;
+          const std::wstring caption = windowText(action);
+          const std::wstring detail = windowText(texts[3]);
+          const std::wstring status = windowText(texts[2]);
+          if (!enabled && caption == installingAction && status == installingStatus) {
+            EXPECT_EQ(detail, installingDetail);
+            if (installingShot != nullptr && !installingSaved) {
+              screenshot(installingShot, {window}, 150ms);
+              // Kept only when the install was still running after the copy was taken.
+              installingSaved = stateOf(window).status == installingStatus;
+              if (!installingSaved) DeleteFileW(screenshotPath(installingShot).c_str());
+            }
+          }
+          return status == succeededStatus || status == failedStatus;
+        },
+        120s);
+    // The button is enabled last, after the completion view is built; a failure's message box
+    // follows it.
+    waitUntil([&] { return IsWindowEnabled(GetDlgItem(window, actionId)) != FALSE; }, 10s);
+    if (stateOf(window).status == failedStatus) {
+      waitUntil([&] { return !messageBoxesOf(window).empty(); }, 10s);
+    }
+    return stateOf(window);
+  }
+
+  // Presses "完成" and expects the program to end with status 0.
+  void finish(const childProcess& process, HWND window) {
+    pressButton(GetDlgItem(window, actionId));
+    const std::optional<DWORD> status = process.waitForExit(30s);
+    ASSERT_TRUE(status.has_value()) << "the program did not end after 完成";
+    EXPECT_EQ(*status, 0u);
+  }
+
+  // The one backup folder that an install left, or empty when there is none or several.
+  std::wstring onlyBackupFolder() {
+    const std::vector<std::wstring> names = namesIn(backupRoot_);
+    if (names.size() != 1 || names[0].rfind(L"v5-", 0) != 0) return {};
+    return join(backupRoot_, names[0]);
+  }
+
+  void expectExtensionInstalled() {
+    const std::wstring installed = join(extensions_, L"com.tovaneae.pelmora");
+    if (std::string_view(PEL_EXTENSION_DIR).empty()) {
+      // A build with a prebuilt payload: its files are not known here, only the manifest is.
+      EXPECT_TRUE(isFile(join(installed, L"CSXS\\manifest.xml")));
+    } else {
+      const std::wstring source = windowsPath(PEL_EXTENSION_DIR);
+      const std::vector<std::wstring> files = filesBelow(source);
+      ASSERT_FALSE(files.empty());
+      EXPECT_EQ(filesBelow(installed), files);
+      for (const std::wstring& file : files) {
+        EXPECT_EQ(readFile(join(installed, file)), readFile(join(source, file))) << file.c_str();
+      }
+    }
+    EXPECT_FALSE(exists(join(extensions_, L"com.tovane.pelmora")));
+    for (const std::wstring& name : namesIn(join(appData_, L"Adobe\\CEP"))) {
+      EXPECT_NE(name.rfind(L".pelmora-stage-", 0), 0u) << "staging folder left: " << name.c_str();
+    }
+    for (int version = csxsKeys::firstVersion; version <= csxsKeys::lastVersion; ++version) {
+      EXPECT_EQ(csxsKeys::debugMode(version), std::optional<std::wstring>(L"1"))
+          << "CSXS." << version;
+    }
+  }
+
+  void expectEarlierCopiesIn(const std::wstring& backup) {
+    EXPECT_EQ(readFile(join(backup, L"com.tovane.pelmora\\CSXS\\manifest.xml")),
+              std::optional<std::string>(olderCopy));
+    EXPECT_EQ(readFile(join(backup, L"com.tovaneae.pelmora\\index.html")),
+              std::optional<std::string>(earlierCopy));
+  }
+
+  tempFolder profile_{L"pelmora-e2e-"};
+  wineDrawnFrames frames_{L"pelmora-setup.exe"};
+  std::wstring appData_;
+  std::wstring extensions_;
+  std::wstring backupRoot_;
+  std::wstring preferences_;
+  std::wstring largePreferences_;
+  csxsKeys keysBefore_;
+};
+
+TEST_F(SetupProgram, InstallsBacksUpRewritesPreferencesAndShowsTheCompletionView) {
+  ASSERT_NO_FATAL_FAILURE(seedProfile());
+  const std::string largeBefore = largePreferences("00", "01");
+  ASSERT_TRUE(writeFile(largePreferences_, largeBefore));
+  std::optional<childProcess> process;
+  HWND window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(start(process, window));
+  const windowState ready = stateOf(window);
+  EXPECT_EQ(ready.action, readyAction);
+  EXPECT_EQ(ready.texts.size(), 4u);
+  EXPECT_FALSE(ready.guideButton.has_value());
+  RECT startClient{};
+  GetClientRect(window, &startClient);
+  screenshot(L"01-start", {window});
+
+  const windowState done = install(window, L"02-installing");
+  ASSERT_EQ(done.status, succeededStatus) << shownError(window).c_str();
+  EXPECT_TRUE(messageBoxesOf(window).empty());
+  EXPECT_EQ(done.detail, succeededDetail);
+  EXPECT_FALSE(done.warning.has_value()) << "no warning when the preferences were rewritten";
+  EXPECT_EQ(done.action, succeededAction);
+  EXPECT_TRUE(done.actionEnabled);
+  EXPECT_EQ(done.guideButton, std::optional<std::wstring>(guideButtonLarge));
+  RECT doneClient{};
+  GetClientRect(window, &doneClient);
+  EXPECT_GT(doneClient.bottom, startClient.bottom) << "the completion view makes the window taller";
+  EXPECT_TRUE(waitUntil([&] { return focusOfThread(window) == GetDlgItem(window, actionId); }, 5s));
+  screenshot(L"03-succeeded", {window});
+
+  expectExtensionInstalled();
+  const std::wstring backup = onlyBackupFolder();
+  ASSERT_FALSE(backup.empty()) << "expected one v5- backup folder";
+  expectEarlierCopiesIn(backup);
+  EXPECT_EQ(readFile(preferences_), std::optional<std::string>(preferencesAfter));
+  EXPECT_EQ(readFile(join(backup, L"AEpreferences\\24.0\\Prefs.txt")),
+            std::optional<std::string>(preferencesBefore));
+  EXPECT_EQ(readFile(largePreferences_), std::optional<std::string>(largePreferences("01", "00")));
+  EXPECT_EQ(readFile(join(backup, L"AEpreferences\\23.0\\Prefs.txt")),
+            std::optional<std::string>(largeBefore));
+  for (const wchar_t* version : {L"23.0", L"24.0"}) {
+    EXPECT_EQ(namesIn(join(appData_, L"Adobe\\After Effects\\") + version),
+              std::vector<std::wstring>{L"Prefs.txt"})
+        << "no temporary file left beside the preferences";
+  }
+
+  // The launch picture opens over the disabled main window; Escape closes it and the focus
+  // returns to the button that opened it.
+  HWND guideButton = GetDlgItem(window, guideButtonId);
+  pressButton(guideButton);
+  HWND guide = waitForTopWindow(process->id(), guideClass, 10s);
+  ASSERT_NE(guide, nullptr) << "the launch-picture window did not open";
+  EXPECT_EQ(GetWindow(guide, GW_OWNER), window);
+  EXPECT_TRUE(waitUntil([&] { return !IsWindowEnabled(window); }, 5s));
+  screenshot(L"04-launch-picture", {guide});
+  pressKey(guide, VK_ESCAPE);
+  EXPECT_TRUE(waitUntil([&] { return topWindows(process->id(), guideClass).empty(); }, 10s));
+  EXPECT_TRUE(waitUntil([&] { return IsWindowEnabled(window) != FALSE; }, 5s));
+  EXPECT_TRUE(waitUntil([&] { return focusOfThread(window) == guideButton; }, 5s));
+
+  finish(*process, window);
+}
+
+TEST_F(SetupProgram, WhileTheHostRunsThePreferencesStayAndTheWindowWarns) {
+  ASSERT_NO_FATAL_FAILURE(seedProfile());
+  // The host's process list entry is the executable's name: a sleeper copied under it will do.
+  tempFolder hostFolder(L"pelmora-host-");
+  const std::wstring host = join(hostFolder.path(), L"AfterFX.exe");
+  ASSERT_TRUE(CopyFileW(join(programFolder(), L"e2e_helper.exe").c_str(), host.c_str(), FALSE));
+  std::optional<childProcess> running;
+  {
+    result<childProcess> started = startProcess(host, L"sleep");
+    ASSERT_TRUE(started.ok()) << started.err().message();
+    running.emplace(std::move(started).value());
+  }
+
+  std::optional<childProcess> process;
+  HWND window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(start(process, window));
+  const windowState done = install(window);
+  ASSERT_EQ(done.status, succeededStatus);
+  EXPECT_EQ(done.warning, std::optional<std::wstring>(warningNotice));
+  EXPECT_EQ(done.guideButton, std::optional<std::wstring>(guideButtonLarge));
+  EXPECT_EQ(done.action, succeededAction);
+  screenshot(L"05-succeeded-with-warning", {window});
+
+  expectExtensionInstalled();
+  EXPECT_EQ(readFile(preferences_), std::optional<std::string>(preferencesBefore));
+  const std::wstring backup = onlyBackupFolder();
+  ASSERT_FALSE(backup.empty());
+  expectEarlierCopiesIn(backup);
+  EXPECT_FALSE(exists(join(backup, L"AEpreferences")));
+
+  finish(*process, window);
+  running.reset();  // ends the stand-in host before its folder goes
+}
+
+TEST_F(SetupProgram, AFileInTheWayFailsWithOneMessageAndRetryInstallsOnceItIsGone) {
+  const std::wstring blocker = join(extensions_, L"com.tovane.pelmora");
+  ASSERT_TRUE(writeFile(blocker, "not a folder"));
+  ASSERT_TRUE(writeFile(join(extensions_, L"com.tovaneae.pelmora\\index.html"), earlierCopy));
+  ASSERT_TRUE(writeFile(preferences_, preferencesBefore));
+
+  std::optional<childProcess> process;
+  HWND window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(start(process, window));
+  const windowState failed = install(window);
+  EXPECT_EQ(failed.status, failedStatus);
+  EXPECT_EQ(failed.detail, failedDetail);
+  EXPECT_EQ(failed.action, failedAction);
+  EXPECT_TRUE(failed.actionEnabled);
+  EXPECT_FALSE(failed.guideButton.has_value());
+  const std::vector<HWND> boxes = messageBoxesOf(window);
+  ASSERT_EQ(boxes.size(), 1u);
+  const messageBoxContent shown = readMessageBox(boxes[0]);
+  EXPECT_EQ(shown.caption, failedCaption);
+  EXPECT_EQ(shown.text, fileInTheWay + blocker);
+  screenshot(L"06-failed-file-in-the-way", {window, boxes[0]});
+
+  // Nothing changed: the registry, the earlier copy, the preferences; no folder left behind.
+  EXPECT_EQ(csxsKeys::record(), keysBefore_);
+  EXPECT_TRUE(isFile(blocker));
+  EXPECT_EQ(readFile(join(extensions_, L"com.tovaneae.pelmora\\index.html")),
+            std::optional<std::string>(earlierCopy));
+  EXPECT_EQ(readFile(preferences_), std::optional<std::string>(preferencesBefore));
+  EXPECT_TRUE(namesIn(backupRoot_).empty());
+  for (const std::wstring& name : namesIn(join(appData_, L"Adobe\\CEP"))) {
+    EXPECT_NE(name.rfind(L".pelmora-stage-", 0), 0u) << name.c_str();
+  }
+
+  // Closing the box leaves the focus on "重试", which installs once the file is gone.
+  pressButton(GetDlgItem(boxes[0], IDOK));
+  ASSERT_TRUE(waitUntil([&] { return messageBoxesOf(window).empty(); }, 10s));
+  EXPECT_TRUE(waitUntil([&] { return focusOfThread(window) == GetDlgItem(window, actionId); }, 5s));
+  ASSERT_TRUE(DeleteFileW(blocker.c_str()));
+  const windowState done = install(window);
+  ASSERT_EQ(done.status, succeededStatus);
+  EXPECT_EQ(done.action, succeededAction);
+  EXPECT_TRUE(messageBoxesOf(window).empty());
+  expectExtensionInstalled();
+  const std::wstring backup = onlyBackupFolder();
+  ASSERT_FALSE(backup.empty());
+  EXPECT_EQ(readFile(join(backup, L"com.tovaneae.pelmora\\index.html")),
+            std::optional<std::string>(earlierCopy));
+  EXPECT_EQ(readFile(preferences_), std::optional<std::string>(preferencesAfter));
+  finish(*process, window);
+}
+
+// Named events of this test run, for the lock-holding helper.
+struct namedEvent {
+  std::wstring name;
+  HANDLE handle = nullptr;
+  explicit namedEvent(const wchar_t* role)
+      : name(std::wstring(L"Local\\pelmora-e2e-") + role + L"-" +
+             std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount64())),
+        handle(CreateEventW(nullptr, TRUE, FALSE, name.c_str())) {}
+  ~namedEvent() {
+    if (handle != nullptr) CloseHandle(handle);
+  }
+  namedEvent(const namedEvent&) = delete;
+  namedEvent& operator=(const namedEvent&) = delete;
+};
+
+TEST_F(SetupProgram, AnotherInstallerHoldingTheLockStopsTheInstallUntilItEnds) {
+  ASSERT_NO_FATAL_FAILURE(seedProfile());
+  namedEvent ready(L"ready");
+  namedEvent release(L"release");
+  ASSERT_NE(ready.handle, nullptr);
+  ASSERT_NE(release.handle, nullptr);
+  result<childProcess> started = startProcess(join(programFolder(), L"e2e_helper.exe"),
+                                              L"lock " + ready.name + L" " + release.name);
+  ASSERT_TRUE(started.ok()) << started.err().message();
+  const childProcess holder = std::move(started).value();
+  ASSERT_EQ(WaitForSingleObject(ready.handle, 30'000), WAIT_OBJECT_0)
+      << "the helper did not take the lock";
+
+  std::optional<childProcess> process;
+  HWND window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(start(process, window));
+  const windowState failed = install(window);
+  EXPECT_EQ(failed.status, failedStatus);
+  EXPECT_EQ(failed.action, failedAction);
+  const std::vector<HWND> boxes = messageBoxesOf(window);
+  ASSERT_EQ(boxes.size(), 1u);
+  const messageBoxContent shown = readMessageBox(boxes[0]);
+  EXPECT_EQ(shown.caption, failedCaption);
+  EXPECT_EQ(shown.text, anotherInstaller);
+  screenshot(L"07-failed-another-installer", {window, boxes[0]});
+
+  // Nothing was touched while the other installer held the lock.
+  EXPECT_EQ(csxsKeys::record(), keysBefore_);
+  EXPECT_EQ(readFile(join(extensions_, L"com.tovane.pelmora\\CSXS\\manifest.xml")),
+            std::optional<std::string>(olderCopy));
+  EXPECT_EQ(readFile(preferences_), std::optional<std::string>(preferencesBefore));
+  EXPECT_FALSE(exists(join(appData_, L"Tovane"))) << "no backup root before the lock is held";
+
+  // Once the other installer has ended, a retry goes through.
+  SetEvent(release.handle);
+  EXPECT_EQ(holder.waitForExit(30s), std::optional<DWORD>(0));
+  pressButton(GetDlgItem(boxes[0], IDOK));
+  ASSERT_TRUE(waitUntil([&] { return messageBoxesOf(window).empty(); }, 10s));
+  const windowState done = install(window);
+  ASSERT_EQ(done.status, succeededStatus);
+  expectExtensionInstalled();
+  finish(*process, window);
+}
+
+}  // namespace
+}  // namespace pel::e2e
