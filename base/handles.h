@@ -53,6 +53,12 @@ struct kernelHandleTraits {  // CreateMutexW, CreateThread and others: NULL
   static void close(type h) { CloseHandle(h); }
 };
 
+struct findHandleTraits {  // FindFirstFileW: INVALID_HANDLE_VALUE, closed with FindClose
+  using type = HANDLE;
+  static type invalid() { return INVALID_HANDLE_VALUE; }
+  static void close(type h) { FindClose(h); }
+};
+
 struct registryKeyTraits {
   using type = HKEY;
   static type invalid() { return nullptr; }
@@ -71,6 +77,7 @@ using uniqueSnapshot = uniqueHandle<fileHandleTraits>;
 using uniqueMutex = uniqueHandle<kernelHandleTraits>;
 using uniqueKernelHandle = uniqueHandle<kernelHandleTraits>;
 using uniqueKey = uniqueHandle<registryKeyTraits>;
+using uniqueFind = uniqueHandle<findHandleTraits>;
 template <class G = HGDIOBJ>
 using uniqueGdiObject = uniqueHandle<gdiObjectTraits<G>>;
 

@@ -6,6 +6,7 @@
 #include "base/handles.h"
 #include "base/paths.h"
 #include "base/utf.h"
+#include "install/folders.h"
 #include "install/payload.h"
 #include "install/payload_reader.h"
 
@@ -23,26 +24,7 @@ class fileSystemSink : public payloadSink {
  public:
   error createFolders(const std::string& path) override {
     if (hasNul(path)) return systemError(ERROR_INVALID_NAME);
-    std::wstring wide = widen(path);
-    // Most entries land in a folder that an earlier entry made: one attribute read settles it.
-    DWORD existing = GetFileAttributesW(wide.c_str());
-    if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY) != 0)
-      return {};
-    if (CreateDirectoryW(wide.c_str(), nullptr)) return {};
-    DWORD code = GetLastError();
-    if (code == ERROR_ALREADY_EXISTS) {
-      // Fine when it is a folder; a file of that name is the platform's error as it came.
-      DWORD attributes = GetFileAttributesW(wide.c_str());
-      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return {};
-      return systemError(code);
-    }
-    if (code != ERROR_PATH_NOT_FOUND) return systemError(code);
-    std::string parent = parentPath(path);
-    if (parent == path) return systemError(code);
-    if (error err = createFolders(parent)) return err;
-    if (CreateDirectoryW(wide.c_str(), nullptr)) return {};
-    return lastError();
+    return createFolderTree(path);
   }
 
   error writeNewFile(const std::string& path, std::string_view data) override {

@@ -1,10 +1,9 @@
 #include "install/system_ops.h"
 
-#include <bcrypt.h>
-
 #include "base/handles.h"
 #include "base/paths.h"
 #include "base/utf.h"
+#include "install/folders.h"
 #include "install/payload.h"
 #include "install/plain_path.h"
 #include "prefs/preference_file_system.h"
@@ -13,34 +12,13 @@ namespace pel {
 
 namespace {
 
-struct findHandleTraits {
-  using type = HANDLE;
-  static type invalid() { return INVALID_HANDLE_VALUE; }
-  static void close(type h) { FindClose(h); }
-};
-using uniqueFind = uniqueHandle<findHandleTraits>;
-
-// Sixteen hex digits from the system's random number generator.
-result<std::string> randomPart() {
-  unsigned char bytes[8];
-  NTSTATUS status = BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
-  if (status < 0) return systemError(static_cast<uint32_t>(status));
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned char b : bytes) {
-    text += digits[b >> 4];
-    text += digits[b & 15];
-  }
-  return text;
-}
-
 result<std::string> createUniqueFolder(const std::string& parent, std::string_view prefix) {
   // CreateDirectoryW refuses an existing name, so a folder that this returns is new; a name that
   // is taken only costs another draw.
   constexpr int attempts = 100;
   error last;
   for (int i = 0; i < attempts; ++i) {
-    result<std::string> random = randomPart();
+    result<std::string> random = randomHexName();
     if (!random.ok()) return std::move(random).err();
     std::string path = joinPath(parent, std::string(prefix) + random.value());
     if (CreateDirectoryW(widen(path).c_str(), nullptr)) return path;

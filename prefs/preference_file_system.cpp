@@ -9,17 +9,11 @@
 
 #include "base/paths.h"
 #include "base/utf.h"
+#include "install/folders.h"
 
 namespace pel {
 
 namespace {
-
-struct findHandleTraits {
-  using type = HANDLE;
-  static type invalid() { return INVALID_HANDLE_VALUE; }
-  static void close(type h) { FindClose(h); }
-};
-using uniqueFind = uniqueHandle<findHandleTraits>;
 
 fileStatus statusOf(const WIN32_FIND_DATAW& data) {
   fileStatus status;
@@ -31,18 +25,6 @@ fileStatus statusOf(const WIN32_FIND_DATAW& data) {
   return status;
 }
 
-result<std::string> randomSuffix() {
-  unsigned char bytes[8];
-  NTSTATUS status = BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
-  if (status < 0) return systemError(ERROR_GEN_FAILURE);
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string suffix;
-  for (unsigned char b : bytes) {
-    suffix += digits[b >> 4];
-    suffix += digits[b & 15];
-  }
-  return suffix;
-}
 
 }  // namespace
 
@@ -96,23 +78,6 @@ const preferenceFileSystem& systemPreferenceFileSystem() {
   return fs;
 }
 
-error createFolderTree(const std::string& folder) {
-  std::wstring wide = widen(folder);
-  if (CreateDirectoryW(wide.c_str(), nullptr)) return {};
-  DWORD code = GetLastError();
-  if (code == ERROR_ALREADY_EXISTS) {
-    DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-      return {};
-    return systemError(code);
-  }
-  if (code != ERROR_PATH_NOT_FOUND) return systemError(code);
-  std::string parent = parentPath(folder);
-  if (parent == folder) return systemError(code);
-  if (error e = createFolderTree(parent)) return e;
-  if (CreateDirectoryW(wide.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return {};
-  return lastError();
-}
 
 namespace {
 
@@ -150,7 +115,7 @@ result<temporaryFile> createTemporaryFile(const std::string& folder, std::string
   // With 64 random bits a clash means someone made the name on purpose; a few tries suffice.
   constexpr int attempts = 8;
   for (int i = 0;; ++i) {
-    result<std::string> suffix = randomSuffix();
+    result<std::string> suffix = randomHexName();
     if (!suffix.ok()) return std::move(suffix).err();
     std::string path = joinPath(folder, std::string(prefix) + suffix.value());
     uniqueFile file(CreateFileW(widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,

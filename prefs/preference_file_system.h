@@ -12,6 +12,7 @@
 #include "base/error.h"
 #include "base/handles.h"
 #include "install/file_status.h"
+#include "install/folders.h"
 
 namespace pel {
 
@@ -40,9 +41,6 @@ result<std::vector<directoryEntry>> listFolder(const std::string& folder);
 result<std::string> readFileBounded(const std::string& path, uint64_t maxBytes);
 error replaceFile(const std::string& replaced, const std::string& replacement);
 
-// Creates the folder and every missing parent. An existing folder is fine; an existing file in
-// the way is an error.
-error createFolderTree(const std::string& folder);
 // Writes `data` as the whole file (created or truncated), flushed to disk before it is closed.
 error writeWholeFile(const std::string& path, std::string_view data);
 

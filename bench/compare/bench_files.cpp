@@ -10,13 +10,6 @@ namespace pel {
 
 namespace {
 
-struct findHandleTraits {
-  using type = HANDLE;
-  static type invalid() { return INVALID_HANDLE_VALUE; }
-  static void close(type h) { FindClose(h); }
-};
-using uniqueFind = uniqueHandle<findHandleTraits>;
-
 template <class F>
 void forEachEntry(const std::string& folder, F visit) {
   WIN32_FIND_DATAW found;
