@@ -319,8 +319,7 @@ error compareStartup(const settings& s) {
       std::string profile = joinPath(s.work, "startup-" + std::to_string(id));
       CreateDirectoryW(widen(profile).c_str(), nullptr);
       result<startupRun> run =
-          probeStartup(quoted(p.program), p.windowClass, {{L"AppData", widen(profile)}},
-                       joinPath(s.work, "startup-" + std::to_string(id) + ".txt"));
+          probeStartup(quoted(p.program), p.windowClass, {{L"AppData", widen(profile)}});
       removeFolderTree(profile);
       if (!run.ok()) return errorf("%s：%w", p.name, run.err());
       if (round < 0) continue;

@@ -64,27 +64,32 @@ result<startedProcess> startProcess(const std::wstring& commandLine,
                                     const environmentChanges& changes,
                                     const std::string& outputPath) {
   startedProcess child;
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  child.output = uniqueFile{CreateFileW(widen(outputPath).c_str(), GENERIC_WRITE,
-                                        FILE_SHARE_READ | FILE_SHARE_DELETE, &inherit, CREATE_NEW,
-                                        FILE_ATTRIBUTE_TEMPORARY, nullptr)};
-  if (!child.output) return errorf("%s：%w", outputPath, lastError());
-  child.outputPath = outputPath;
-  std::wstring environment = environmentBlock(changes);
-  std::wstring command = commandLine;
+  bool capture = !outputPath.empty();
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = child.output.get();
-  startup.hStdError = child.output.get();
+  if (capture) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    child.output = uniqueFile{CreateFileW(widen(outputPath).c_str(), GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_DELETE, &inherit, CREATE_NEW,
+                                          FILE_ATTRIBUTE_TEMPORARY, nullptr)};
+    if (!child.output) return errorf("%s：%w", outputPath, lastError());
+    child.outputPath = outputPath;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = child.output.get();
+    startup.hStdError = child.output.get();
+  }
+  std::wstring environment = environmentBlock(changes);
+  std::wstring command = commandLine;
   PROCESS_INFORMATION info{};
   QueryPerformanceCounter(&child.start);
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                      environment.data(), nullptr, &startup, &info)) {
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, capture,
+                      CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr, &startup, &info)) {
     error e = lastError();
-    child.output.reset();
-    DeleteFileW(widen(outputPath).c_str());
+    if (capture) {
+      child.output.reset();
+      DeleteFileW(widen(outputPath).c_str());
+    }
     return errorf("%s：%w", narrow(commandLine), e);
   }
   child.process = uniqueKernelHandle{info.hProcess};
@@ -114,9 +119,11 @@ result<processRun> finishProcess(startedProcess& child, DWORD timeoutMs) {
     WaitForSingleObject(child.process.get(), INFINITE);
   }
   GetExitCodeProcess(child.process.get(), &run.exitCode);
-  child.output.reset();
-  run.output = readWhole(child.outputPath);
-  DeleteFileW(widen(child.outputPath).c_str());
+  if (!child.outputPath.empty()) {
+    child.output.reset();
+    run.output = readWhole(child.outputPath);
+    DeleteFileW(widen(child.outputPath).c_str());
+  }
   if (waited != WAIT_OBJECT_0) return newError("timed out");
   return run;
 }

@@ -36,6 +36,9 @@ struct startedProcess {
 std::wstring environmentBlock(const environmentChanges& changes);
 
 // Starts `commandLine` with its standard output and error going to the new file `outputPath`.
+// With an empty `outputPath` nothing is captured and the child inherits no handle: a window
+// program's first window makes Wine start its desktop process, which lives on and would keep an
+// inherited output file, and with it the benchmark's folder, from being removed.
 result<startedProcess> startProcess(const std::wstring& commandLine,
                                     const environmentChanges& changes,
                                     const std::string& outputPath);

@@ -35,8 +35,8 @@ COLORREF brandPixel(HWND window) {
 }  // namespace
 
 result<startupRun> probeStartup(const std::wstring& commandLine, const wchar_t* windowClass,
-                                const environmentChanges& changes, const std::string& outputPath) {
-  result<startedProcess> started = startProcess(commandLine, changes, outputPath);
+                                const environmentChanges& changes) {
+  result<startedProcess> started = startProcess(commandLine, changes, {});
   if (!started.ok()) return std::move(started).err();
   startedProcess& child = started.value();
   startupRun run;

@@ -17,8 +17,8 @@ struct startupRun {
 
 // Starts `commandLine`, waits for its top-level window of `windowClass` (such as
 // "Tovane.Pelmora.SetupWindow") to show the brand colour, then closes it with WM_CLOSE and waits
-// for the process to end.
+// for the process to end. Nothing the program writes is captured.
 result<startupRun> probeStartup(const std::wstring& commandLine, const wchar_t* windowClass,
-                                const environmentChanges& changes, const std::string& outputPath);
+                                const environmentChanges& changes);
 
 }  // namespace pel
