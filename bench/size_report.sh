@@ -5,8 +5,7 @@
 #
 # Code size = pelmora-setup.exe without its symbols and debug information, minus what it
 # carries as data: the compressed payload, the launch picture and the icon. The origin of the
-# remaining bytes is read from a map file of the same link, redone with -Wl,-Map; a second relink
-# with bench/size_overrides.cpp shows the size without libstdc++'s exception machinery.
+# remaining bytes is read from a map file of the same link, redone with -Wl,-Map.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 win=$1
@@ -51,11 +50,3 @@ link=${link/-Wl,--out-implib,app\/libpelmora-setup.dll.a/-Wl,-Map=$out/pelmora-s
 (cd "$win" && eval "$link")
 echo "  where the loaded bytes come from (map of the same link):"
 /usr/bin/python3 "$root/bench/size_map.py" "$out/pelmora-setup.map" 20
-
-# What if: the same link, stripped, with the exception helpers replaced.
-x86_64-w64-mingw32-g++-posix -O2 -c "$root/bench/size_overrides.cpp" -o "$out/size_overrides.o"
-trimmed=${link/-o $out\/pelmora-setup-map.exe/-s -o $out/pelmora-setup-trimmed.exe $out/size_overrides.o}
-trimmed=${trimmed/-Wl,-Map=$out\/pelmora-setup.map/}
-(cd "$win" && eval "$trimmed")
-row "what if: stripped, with bench/size_overrides.cpp" "$(size "$out/pelmora-setup-trimmed.exe")"
-row "  its code size" "$(($(size "$out/pelmora-setup-trimmed.exe") - payload - picture - icon))"

@@ -69,6 +69,10 @@ function(pel_fuzzer name)
 endfunction()
 
 # pel_shipped(target ...): executables that reach users; the import check covers them.
+# Shipped executables carry no symbol table: users need none, and it is most of the file.
 function(pel_shipped)
   set_property(GLOBAL APPEND PROPERTY PEL_SHIPPED ${ARGN})
+  foreach(t ${ARGN})
+    target_link_options(${t} PRIVATE -s)
+  endforeach()
 endfunction()

@@ -1,11 +1,11 @@
-// Not part of any program: size_report.sh links pelmora-setup.exe once more with this object to
-// show what the executable would weigh without libstdc++'s exception machinery.
+// Linked into pelmora-setup.exe only.
 //
 // The installer reports every failure as an error value and catches no exception, so a failed
 // allocation or a broken precondition inside the standard library ends the process either way.
 // These definitions end it at once. Linked before libstdc++, they keep its functexcept.o (the
 // exception classes, their copy-on-write strings, std::system_error) and vterminate.o (the
-// verbose terminate handler with its name demangler and printf) out of the link.
+// verbose terminate handler with its name demangler and printf) out of the executable: about a
+// third of its code.
 #include <cstdlib>
 
 namespace __gnu_cxx {
