@@ -9,7 +9,7 @@
 #include "base/scope_guard.h"
 #include "base/utf.h"
 #include "install/plain_path.h"
-#include "prefs/inspect_preferences.h"
+#include "prefs/script_permissions.h"
 
 namespace pel {
 

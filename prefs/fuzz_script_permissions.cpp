@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "prefs/inspect_preferences.h"
+#include "prefs/script_permissions.h"
 #include "prefs/preference_text.h"
 
 namespace {
