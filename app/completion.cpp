@@ -81,16 +81,16 @@ void expandCompletion(bool scriptPermissionOff) {
 
   if (scriptPermissionOff) {
     userInterface.warning = child(L"STATIC", text::warningNotice, SS_LEFT, 0, 39, 226, 390, 22,
-                                  userInterface.fonts.normal);
+                                  userInterface.fonts.normal.get());
   }
   if (plan.guide == completionLayout::guideKind::small) {
     userInterface.guideButton =
         child(L"BUTTON", text::guideButtonSmall, WS_TABSTOP, guideButtonId, plan.guideX,
-              plan.guideY, plan.guideWidth, plan.guideHeight, userInterface.fonts.normal);
+              plan.guideY, plan.guideWidth, plan.guideHeight, userInterface.fonts.normal.get());
   } else if (plan.guide == completionLayout::guideKind::large) {
     userInterface.guideButton = child(L"BUTTON", text::guideButtonLarge, WS_TABSTOP | BS_OWNERDRAW,
                                       guideButtonId, plan.guideX, plan.guideY, plan.guideWidth,
-                                      plan.guideHeight, userInterface.fonts.normal);
+                                      plan.guideHeight, userInterface.fonts.normal.get());
   }
 
   InvalidateRect(userInterface.window, nullptr, TRUE);

@@ -54,14 +54,14 @@ TEST(PlanCompletion, HeightAndLaunchPictureButtonForTheRoomAvailable) {
   }
 }
 
-using CompletionView = testing::windowStateTest;
+using CompletionView = test::windowStateTest;
 
 // The test display's work area is far taller than the completion view needs.
 TEST_F(CompletionView, GrowsMovesTheFooterAndAddsWarningAndLargeButton) {
   for (int32_t dpi : {96, 120}) {
     for (bool warning : {false, true}) {
       SCOPED_TRACE(::testing::Message() << "dpi " << dpi << " warning " << warning);
-      testing::openMainWindow(dpi);
+      test::openMainWindow(dpi);
       auto s = [&](int32_t v) { return scaledAt(v, dpi); };
       expandCompletion(warning);
 
@@ -77,8 +77,8 @@ TEST_F(CompletionView, GrowsMovesTheFooterAndAddsWarningAndLargeButton) {
       const rect area = workArea();
       EXPECT_EQ(outer.top, area.top + (area.bottom - area.top - (outer.bottom - outer.top)) / 2);
 
-      const RECT action = testing::clientRectOf(userInterface.action);
-      const RECT site = testing::clientRectOf(userInterface.site);
+      const RECT action = test::clientRectOf(userInterface.action);
+      const RECT site = test::clientRectOf(userInterface.site);
       EXPECT_EQ(action.left, s(306));
       EXPECT_EQ(action.top, s(height - 54));
       EXPECT_EQ(action.right - action.left, s(134));
@@ -87,7 +87,7 @@ TEST_F(CompletionView, GrowsMovesTheFooterAndAddsWarningAndLargeButton) {
       EXPECT_EQ(site.right - site.left, s(90));
 
       ASSERT_NE(userInterface.guideButton, nullptr);
-      const RECT guide = testing::clientRectOf(userInterface.guideButton);
+      const RECT guide = test::clientRectOf(userInterface.guideButton);
       EXPECT_EQ(guide.left, s(28));
       EXPECT_EQ(guide.top, s(warning ? 262 : 218));
       EXPECT_EQ(guide.right - guide.left, s(412));
@@ -95,24 +95,24 @@ TEST_F(CompletionView, GrowsMovesTheFooterAndAddsWarningAndLargeButton) {
       EXPECT_EQ(GetDlgCtrlID(userInterface.guideButton), guideButtonId);
       EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(userInterface.guideButton, GWL_STYLE)),
                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW);
-      EXPECT_EQ(testing::windowText(userInterface.guideButton), text::guideButtonLarge);
+      EXPECT_EQ(test::windowText(userInterface.guideButton), text::guideButtonLarge);
       // The launch-picture button is the last tab stop.
       EXPECT_EQ(GetNextDlgTabItem(userInterface.window, userInterface.site, FALSE),
                 userInterface.guideButton);
 
       if (warning) {
         ASSERT_NE(userInterface.warning, nullptr);
-        const RECT notice = testing::clientRectOf(userInterface.warning);
+        const RECT notice = test::clientRectOf(userInterface.warning);
         EXPECT_EQ(notice.left, s(39));
         EXPECT_EQ(notice.top, s(226));
         EXPECT_EQ(notice.right - notice.left, s(390));
         EXPECT_EQ(notice.bottom - notice.top, s(22));
-        EXPECT_EQ(testing::windowText(userInterface.warning), text::warningNotice);
+        EXPECT_EQ(test::windowText(userInterface.warning), text::warningNotice);
         EXPECT_EQ(GetWindowLongW(userInterface.warning, GWL_STYLE) & WS_TABSTOP, 0);
       } else {
         EXPECT_EQ(userInterface.warning, nullptr);
       }
-      testing::resetUserInterface();
+      test::resetUserInterface();
     }
   }
 }

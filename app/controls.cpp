@@ -30,23 +30,25 @@ HWND child(const wchar_t* className, const wchar_t* text, DWORD_PTR style, UINT_
 
 void layout() {
   fontSet& fonts = userInterface.fonts;
-  fonts.title = font(29, FW_BOLD);
-  fonts.normal = font(14, FW_NORMAL);
-  fonts.strong = font(15, FW_BOLD);
+  // A second layout (the tests make many windows) frees the fonts of the first.
+  fonts.title.reset(font(29, FW_BOLD));
+  fonts.normal.reset(font(14, FW_NORMAL));
+  fonts.strong.reset(font(15, FW_BOLD));
 
-  userInterface.title = child(L"STATIC", text::title, textStyle, 0, 100, 30, 336, 40, fonts.title);
+  userInterface.title =
+      child(L"STATIC", text::title, textStyle, 0, 100, 30, 336, 40, fonts.title.get());
   userInterface.summary =
-      child(L"STATIC", text::summary, textStyle, 0, 100, 76, 336, 25, fonts.normal);
+      child(L"STATIC", text::summary, textStyle, 0, 100, 76, 336, 25, fonts.normal.get());
   userInterface.status =
-      child(L"STATIC", text::readyStatus, textStyle, 0, 28, 134, 412, 24, fonts.strong);
+      child(L"STATIC", text::readyStatus, textStyle, 0, 28, 134, 412, 24, fonts.strong.get());
   userInterface.detail =
-      child(L"STATIC", text::readyDetail, textStyle, 0, 28, 165, 412, 49, fonts.normal);
+      child(L"STATIC", text::readyDetail, textStyle, 0, 28, 165, 412, 49, fonts.normal.get());
 
   userInterface.actionLabel = text::readyAction;
-  userInterface.action =
-      child(L"BUTTON", text::readyAction, buttonStyle, actionId, 306, 232, 134, 38, fonts.strong);
+  userInterface.action = child(L"BUTTON", text::readyAction, buttonStyle, actionId, 306, 232, 134,
+                               38, fonts.strong.get());
   userInterface.site =
-      child(L"BUTTON", text::siteButton, buttonStyle, siteId, 28, 232, 90, 38, fonts.normal);
+      child(L"BUTTON", text::siteButton, buttonStyle, siteId, 28, 232, 90, 38, fonts.normal.get());
 }
 
 }  // namespace pel

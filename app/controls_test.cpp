@@ -14,10 +14,10 @@
 namespace pel {
 namespace {
 
-using testing::clientRectOf;
-using testing::windowText;
+using test::clientRectOf;
+using test::windowText;
 
-class MainWindowAtDpi : public testing::windowStateTest,
+class MainWindowAtDpi : public test::windowStateTest,
                         public ::testing::WithParamInterface<int32_t> {};
 
 std::wstring className(HWND window) {
@@ -27,7 +27,7 @@ std::wstring className(HWND window) {
 }
 TEST_P(MainWindowAtDpi, ClientSizeControlsAndFontsFollowTheDpi) {
   const int32_t dpi = GetParam();
-  testing::openMainWindow(dpi);
+  test::openMainWindow(dpi);
   auto s = [&](int32_t v) { return scaledAt(v, dpi); };
   HWND window = userInterface.window;
 
@@ -58,17 +58,17 @@ TEST_P(MainWindowAtDpi, ClientSizeControlsAndFontsFollowTheDpi) {
     HFONT font;
   } const controls[] = {
       {userInterface.title, L"Static", text::title, SS_LEFT, 0, 100, 30, 336, 40,
-       userInterface.fonts.title},
+       userInterface.fonts.title.get()},
       {userInterface.summary, L"Static", text::summary, SS_LEFT, 0, 100, 76, 336, 25,
-       userInterface.fonts.normal},
+       userInterface.fonts.normal.get()},
       {userInterface.status, L"Static", L"准备安装", SS_LEFT, 0, 28, 134, 412, 24,
-       userInterface.fonts.strong},
+       userInterface.fonts.strong.get()},
       {userInterface.detail, L"Static", L"点击「安装」开始安装或覆盖升级。", SS_LEFT, 0, 28, 165,
-       412, 49, userInterface.fonts.normal},
+       412, 49, userInterface.fonts.normal.get()},
       {userInterface.action, L"Button", L"安装", WS_TABSTOP | BS_OWNERDRAW, 101, 306, 232, 134, 38,
-       userInterface.fonts.strong},
+       userInterface.fonts.strong.get()},
       {userInterface.site, L"Button", L"访问官网", WS_TABSTOP | BS_OWNERDRAW, 102, 28, 232, 90, 38,
-       userInterface.fonts.normal},
+       userInterface.fonts.normal.get()},
   };
   for (const auto& c : controls) {
     SCOPED_TRACE(::testing::Message() << "control " << c.id << " at " << c.x << "," << c.y);
@@ -92,9 +92,9 @@ TEST_P(MainWindowAtDpi, ClientSizeControlsAndFontsFollowTheDpi) {
     HFONT font;
     int size;
     LONG weight;
-  } const fonts[] = {{userInterface.fonts.title, 29, FW_BOLD},
-                     {userInterface.fonts.normal, 14, FW_NORMAL},
-                     {userInterface.fonts.strong, 15, FW_BOLD}};
+  } const fonts[] = {{userInterface.fonts.title.get(), 29, FW_BOLD},
+                     {userInterface.fonts.normal.get(), 14, FW_NORMAL},
+                     {userInterface.fonts.strong.get(), 15, FW_BOLD}};
   for (const auto& f : fonts) {
     LOGFONTW logical{};
     ASSERT_EQ(GetObjectW(f.font, sizeof(logical), &logical), static_cast<int>(sizeof(logical)));

@@ -13,7 +13,9 @@
 
 namespace pel {
 
-installFunctionType installFunction = install;
+installFunctionType installFunction = [](const installOptions& options) {
+  return install(options);
+};
 
 void changeText(HWND control, const wchar_t* text) {
   SetWindowTextW(control, text);

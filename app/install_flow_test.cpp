@@ -16,7 +16,7 @@
 namespace pel {
 namespace {
 
-using testing::windowText;
+using test::windowText;
 
 // A stand-in for the engine that records its calls and holds the worker until released.
 struct fakeEngine {
@@ -68,12 +68,11 @@ struct messageBoxWatcher {
   }
 };
 
-class InstallFlow : public testing::windowStateTest,
-                    public ::testing::WithParamInterface<WPARAM> {};
+class InstallFlow : public test::windowStateTest, public ::testing::WithParamInterface<WPARAM> {};
 
 TEST_P(InstallFlow, FailureShowsTheMessageAndOffersRetry) {
   const WPARAM command = GetParam();  // IDOK and the action button act the same
-  testing::openMainWindow(96);
+  test::openMainWindow(96);
   userInterface.options = optionsFor("C:\\Users\\t\\AppData\\Roaming");
   fakeEngine::reset("安装扩展失败：磁盘已满\n恢复旧扩展失败。备份位于 C:\\b：拒绝访问");
   HWND window = userInterface.window;
@@ -96,7 +95,7 @@ TEST_P(InstallFlow, FailureShowsTheMessageAndOffersRetry) {
   messageBoxWatcher watcher;
   watcher.start();
   SetEvent(fakeEngine::release);
-  ASSERT_TRUE(testing::pumpUntil([] { return !userInterface.busy; }));
+  ASSERT_TRUE(test::pumpUntil([] { return !userInterface.busy; }));
   watcher.join();
 
   EXPECT_EQ(fakeEngine::calls, 1);
@@ -121,19 +120,19 @@ TEST_P(InstallFlow, FailureShowsTheMessageAndOffersRetry) {
   fakeEngine::reset("");
   SetEvent(fakeEngine::release);
   SendMessageW(window, WM_COMMAND, command, 0);
-  ASSERT_TRUE(testing::pumpUntil([] { return userInterface.done; }));
+  ASSERT_TRUE(test::pumpUntil([] { return userInterface.done; }));
   EXPECT_EQ(fakeEngine::calls, 1);
 }
 
 TEST_P(InstallFlow, SuccessShowsTheCompletionViewAndDoneCloses) {
   const WPARAM command = GetParam();
-  testing::openMainWindow(96);
+  test::openMainWindow(96);
   fakeEngine::reset("", true);
   SetEvent(fakeEngine::release);
   HWND window = userInterface.window;
 
   SendMessageW(window, WM_COMMAND, command, 0);
-  ASSERT_TRUE(testing::pumpUntil([] { return !userInterface.busy; }));
+  ASSERT_TRUE(test::pumpUntil([] { return !userInterface.busy; }));
 
   EXPECT_TRUE(userInterface.done);
   EXPECT_EQ(windowText(userInterface.status), L"安装完成");
@@ -155,7 +154,7 @@ TEST_P(InstallFlow, SuccessShowsTheCompletionViewAndDoneCloses) {
 
   SendMessageW(window, WM_COMMAND, command, 0);
   EXPECT_FALSE(IsWindow(window));
-  EXPECT_TRUE(testing::takeQuitMessage());
+  EXPECT_TRUE(test::takeQuitMessage());
   EXPECT_EQ(fakeEngine::calls, 1);
 }
 

@@ -141,11 +141,11 @@ void paintGuideButton(const DRAWITEMSTRUCT& item) {
   HDC dc = item.hDC;
   RECT band = item.rcItem;
   band.top = item.rcItem.bottom - scaled(captionBand);
-  FillRect(dc, &item.rcItem, userInterface.footerBrush);
+  FillRect(dc, &item.rcItem, userInterface.footerBrush.get());
   drawFitted(userInterface.guide, dc,
              {item.rcItem.left, item.rcItem.top, item.rcItem.right, band.top});
   {
-    selectedObject selectedFont(dc, userInterface.fonts.normal);
+    selectedObject selectedFont(dc, userInterface.fonts.normal.get());
     SetTextColor(dc, colour::link);
     SetBkMode(dc, TRANSPARENT);
     DrawTextW(dc, text::guideButtonLarge, -1, &band,
@@ -204,7 +204,7 @@ LRESULT CALLBACK guideWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
       HDC dc = reinterpret_cast<HDC>(wParam);
       RECT client{};
       GetClientRect(window, &client);
-      FillRect(dc, &client, userInterface.footerBrush);
+      FillRect(dc, &client, userInterface.footerBrush.get());
       const int32_t m = scaled(previewMargin);
       drawFitted(userInterface.guide, dc,
                  {client.left + m, client.top + m, client.right - m, client.bottom - m});

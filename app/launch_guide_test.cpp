@@ -11,7 +11,7 @@
 namespace pel {
 namespace {
 
-using testing::memoryCanvas;
+using test::memoryCanvas;
 
 constexpr COLORREF unpainted = 0x00123456;
 
@@ -112,10 +112,10 @@ TEST(LaunchPicture, DrawFittedTouchesOnlyTheFittedRectangle) {
   EXPECT_EQ(canvas.count({0, 0, 60, 60}, unpainted), 60 * 60 - 40 * 20);
 }
 
-using LaunchPictureWindow = testing::windowStateTest;
+using LaunchPictureWindow = test::windowStateTest;
 
 TEST_F(LaunchPictureWindow, ButtonShowsPictureCaptionAndFocusAroundTheCaptionOnly) {
-  testing::preparePainting(96, 512);
+  test::preparePainting(96, 512);
   const COLORREF picture = RGB(30, 140, 90);
   userInterface.guide = solidImage(1280, 545, picture);
   auto paint = [](UINT state) {
@@ -184,7 +184,7 @@ TEST(LaunchPicture, WindowPlacementOnSeveralWorkAreas) {
 }
 
 TEST_F(LaunchPictureWindow, OpensOverTheDisabledMainWindowAndEscapeClosesIt) {
-  testing::openMainWindow(96);
+  test::openMainWindow(96);
   HWND main = userInterface.window;
   // Without a picture nothing opens.
   openGuide();
@@ -204,7 +204,7 @@ TEST_F(LaunchPictureWindow, OpensOverTheDisabledMainWindowAndEscapeClosesIt) {
     EXPECT_FALSE(IsWindowEnabled(main));
     EXPECT_TRUE(IsWindowVisible(preview));
     EXPECT_EQ(GetFocus(), preview);
-    EXPECT_EQ(testing::windowText(preview), L"Pelmora 启动方式");
+    EXPECT_EQ(test::windowText(preview), L"Pelmora 启动方式");
     // A second command while it is open does nothing.
     SendMessageW(main, WM_COMMAND, guideButtonId, 0);
     EXPECT_EQ(userInterface.preview, preview);
@@ -225,12 +225,12 @@ TEST_F(LaunchPictureWindow, OpensOverTheDisabledMainWindowAndEscapeClosesIt) {
     EXPECT_EQ(userInterface.preview, nullptr);
     EXPECT_TRUE(IsWindowEnabled(main));
     EXPECT_EQ(GetFocus(), userInterface.guideButton);
-    EXPECT_FALSE(testing::takeQuitMessage());  // only the main window ends the program
+    EXPECT_FALSE(test::takeQuitMessage());  // only the main window ends the program
   }
 }
 
 TEST_F(LaunchPictureWindow, ErasingPaintsFooterAndTheFittedPicture) {
-  testing::openMainWindow(96);
+  test::openMainWindow(96);
   const COLORREF picture = RGB(250, 20, 120);
   userInterface.guide = solidImage(1280, 545, picture);
   openGuide();

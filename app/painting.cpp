@@ -36,8 +36,9 @@ void rounded(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom, i
 void paintBackground(HDC dc) {
   const int32_t height = userInterface.height;
   const int32_t width = scaled(clientWidth);
-  fill(dc, 0, 0, width, scaled(height), userInterface.pageBrush);
-  fill(dc, 0, scaled(height - footerHeight), width, scaled(height), userInterface.footerBrush);
+  fill(dc, 0, 0, width, scaled(height), userInterface.pageBrush.get());
+  fill(dc, 0, scaled(height - footerHeight), width, scaled(height),
+       userInterface.footerBrush.get());
   {
     uniqueGdiObject<HBRUSH> separator(CreateSolidBrush(colour::separator));
     fill(dc, 0, scaled(height - footerHeight), width, scaled(height - footerHeight + 1),
@@ -62,7 +63,7 @@ void paintButton(const DRAWITEMSTRUCT& item) {
   }
   HDC dc = item.hDC;
   RECT box = item.rcItem;
-  FillRect(dc, &box, userInterface.footerBrush);
+  FillRect(dc, &box, userInterface.footerBrush.get());
 
   const bool isAction = item.CtlID == actionId;
   COLORREF textColour;
@@ -86,7 +87,8 @@ void paintButton(const DRAWITEMSTRUCT& item) {
   }
 
   // The caption comes from the state, not from the control's window text.
-  HFONT captionFont = isAction ? userInterface.fonts.strong : userInterface.fonts.normal;
+  HFONT captionFont =
+      isAction ? userInterface.fonts.strong.get() : userInterface.fonts.normal.get();
   const wchar_t* caption = isAction ? userInterface.actionLabel.c_str() : text::siteButton;
   selectedObject selectedFont(dc, captionFont);
   SetTextColor(dc, textColour);
@@ -99,7 +101,7 @@ HBRUSH staticColours(HDC dc, HWND control) {
     SetTextColor(dc, colour::warningText);
     SetBkColor(dc, colour::notice);
     SetBkMode(dc, TRANSPARENT);
-    return userInterface.noticeBrush;
+    return userInterface.noticeBrush.get();
   }
   COLORREF text = colour::heading;
   if (control == userInterface.summary || control == userInterface.detail) {
@@ -109,7 +111,7 @@ HBRUSH staticColours(HDC dc, HWND control) {
   }
   SetTextColor(dc, text);
   SetBkMode(dc, TRANSPARENT);
-  return userInterface.pageBrush;
+  return userInterface.pageBrush.get();
 }
 
 }  // namespace pel

@@ -9,11 +9,11 @@
 namespace pel {
 namespace {
 
-using testing::memoryCanvas;
+using test::memoryCanvas;
 
 constexpr COLORREF unpainted = 0x00123456;
 
-using Painting = testing::windowStateTest;
+using Painting = test::windowStateTest;
 
 struct backgroundCase {
   int32_t dpi;
@@ -25,7 +25,7 @@ class Background : public Painting, public ::testing::WithParamInterface<backgro
 
 TEST_P(Background, PaintsPageFooterSeparatorAndBrandMark) {
   const backgroundCase c = GetParam();
-  testing::preparePainting(c.dpi, c.height);
+  test::preparePainting(c.dpi, c.height);
   auto s = [&](int32_t v) { return scaledAt(v, c.dpi); };
   memoryCanvas canvas(s(clientWidth) + 4, s(c.height) + 4, unpainted);
   const HGDIOBJ brushBefore = GetCurrentObject(canvas.dc(), OBJ_BRUSH);
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Dpi, Background,
                                            backgroundCase{144, 512, 2}));
 
 TEST_F(Painting, NoticeBoxOnlyWhileTheWarningExistsAndFixedWhenTheWindowGrows) {
-  testing::preparePainting(96, 556);
+  test::preparePainting(96, 556);
   userInterface.warning = reinterpret_cast<HWND>(static_cast<intptr_t>(0x1234));
   memoryCanvas canvas(clientWidth, 556, unpainted);
   paintBackground(canvas.dc());
@@ -116,7 +116,7 @@ class Buttons : public Painting, public ::testing::WithParamInterface<buttonCase
 
 TEST_P(Buttons, FillCornersAndCaption) {
   const buttonCase c = GetParam();
-  testing::preparePainting(96, 286);
+  test::preparePainting(96, 286);
   userInterface.actionLabel = L"安装";
   memoryCanvas canvas(200, 80, unpainted);
   DRAWITEMSTRUCT item{};
@@ -174,7 +174,7 @@ bool samePixels(const memoryCanvas& a, const memoryCanvas& b) {
 
 TEST_F(Painting, FocusRectangleInsetByFourUnitsAndOnlyWithoutNoFocusRect) {
   for (int32_t dpi : {96, 144}) {
-    testing::preparePainting(dpi, 286);
+    test::preparePainting(dpi, 286);
     userInterface.actionLabel = L"安装";
     const int width = scaledAt(134, dpi), height = scaledAt(38, dpi), inset = scaledAt(4, dpi);
     auto plain = paintedButton(101, 0, width, height);
@@ -192,12 +192,12 @@ TEST_F(Painting, FocusRectangleInsetByFourUnitsAndOnlyWithoutNoFocusRect) {
     }
     EXPECT_GE(changedAtInset, (height - 2 * inset) / 2 - 2) << dpi;
     EXPECT_EQ(changedOutside, 0) << dpi;
-    testing::resetUserInterface();
+    test::resetUserInterface();
   }
 }
 
 TEST_F(Painting, ActionCaptionComesFromActionLabel) {
-  testing::preparePainting(96, 286);
+  test::preparePainting(96, 286);
   userInterface.actionLabel = L"安装";
   auto install = paintedButton(101, 0, 134, 38);
   userInterface.actionLabel = L"重试";
@@ -212,11 +212,11 @@ TEST_F(Painting, RoundedCornerScalesWithDpi) {
   // Corner 12 units: 12 pixels at 96 DPI, 18 at 144, so more of the corner stays footer.
   int footerAt96 = 0, footerAt144 = 0;
   for (int32_t dpi : {96, 144}) {
-    testing::preparePainting(dpi, 286);
+    test::preparePainting(dpi, 286);
     userInterface.actionLabel = L"安装";
     auto canvas = paintedButton(101, 0, 134, 38);
     (dpi == 96 ? footerAt96 : footerAt144) = canvas->count({0, 0, 10, 10}, colour::footer);
-    testing::resetUserInterface();
+    test::resetUserInterface();
   }
   EXPECT_GT(footerAt96, 0);
   EXPECT_GT(footerAt144, footerAt96);
@@ -226,7 +226,7 @@ TEST_F(Painting, BrushesMadeWhilePaintingAreDeleted) {
   // A process has a few tens of thousands of GDI handles at most (10,000 on Windows, 65,536 in
   // Wine). Painting far more often than that only keeps working when every brush made for a
   // paint is deleted again; a leak would leave the later paints without their brushes.
-  testing::preparePainting(96, 556);
+  test::preparePainting(96, 556);
   userInterface.actionLabel = L"安装";
   userInterface.warning = reinterpret_cast<HWND>(static_cast<intptr_t>(0x1234));
   {
@@ -257,7 +257,7 @@ TEST_F(Painting, BrushesMadeWhilePaintingAreDeleted) {
 // --- text colours
 
 TEST_F(Painting, StaticColoursFollowTheControlAndTheOutcome) {
-  testing::preparePainting(96, 286);
+  test::preparePainting(96, 286);
   auto fake = [](intptr_t v) { return reinterpret_cast<HWND>(v); };
   userInterface.title = fake(0x10);
   userInterface.summary = fake(0x20);
@@ -270,13 +270,13 @@ TEST_F(Painting, StaticColoursFollowTheControlAndTheOutcome) {
     COLORREF text;
     HBRUSH brush;
   } const cases[] = {
-      {fake(0x10), false, colour::heading, userInterface.pageBrush},
-      {fake(0x20), false, colour::muted, userInterface.pageBrush},
-      {fake(0x30), false, colour::heading, userInterface.pageBrush},
-      {fake(0x30), true, colour::success, userInterface.pageBrush},
-      {fake(0x40), true, colour::muted, userInterface.pageBrush},
-      {fake(0x10), true, colour::heading, userInterface.pageBrush},
-      {fake(0x50), false, colour::warningText, userInterface.noticeBrush},
+      {fake(0x10), false, colour::heading, userInterface.pageBrush.get()},
+      {fake(0x20), false, colour::muted, userInterface.pageBrush.get()},
+      {fake(0x30), false, colour::heading, userInterface.pageBrush.get()},
+      {fake(0x30), true, colour::success, userInterface.pageBrush.get()},
+      {fake(0x40), true, colour::muted, userInterface.pageBrush.get()},
+      {fake(0x10), true, colour::heading, userInterface.pageBrush.get()},
+      {fake(0x50), false, colour::warningText, userInterface.noticeBrush.get()},
   };
   memoryCanvas canvas(4, 4, unpainted);
   for (const auto& c : cases) {

@@ -44,9 +44,9 @@ void prepareWindowState() {
   userInterface.height = startHeight;
   userInterface.dpi = systemDpi(GetModuleHandleW(L"user32.dll"));
   userInterface.instance = GetModuleHandleW(nullptr);
-  userInterface.pageBrush = CreateSolidBrush(colour::page);
-  userInterface.footerBrush = CreateSolidBrush(colour::footer);
-  userInterface.noticeBrush = CreateSolidBrush(colour::notice);
+  userInterface.pageBrush.reset(CreateSolidBrush(colour::page));
+  userInterface.footerBrush.reset(CreateSolidBrush(colour::footer));
+  userInterface.noticeBrush.reset(CreateSolidBrush(colour::notice));
 
   HICON icon = LoadIconW(userInterface.instance, MAKEINTRESOURCEW(PEL_RESOURCE_ICON));
   if (icon == nullptr) icon = LoadIconW(nullptr, IDI_APPLICATION);
@@ -89,12 +89,13 @@ void runMessageLoop() {
 }
 
 void teardown() {
-  DeleteObject(userInterface.pageBrush);
-  DeleteObject(userInterface.footerBrush);
-  DeleteObject(userInterface.noticeBrush);
-  DeleteObject(userInterface.fonts.title);
-  DeleteObject(userInterface.fonts.strong);
-  DeleteObject(userInterface.fonts.normal);
+  // In this order, after every window is gone.
+  userInterface.pageBrush.reset();
+  userInterface.footerBrush.reset();
+  userInterface.noticeBrush.reset();
+  userInterface.fonts.title.reset();
+  userInterface.fonts.strong.reset();
+  userInterface.fonts.normal.reset();
 }
 
 int runSetup() {

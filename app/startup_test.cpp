@@ -13,7 +13,7 @@
 namespace pel {
 namespace {
 
-using WindowState = testing::windowStateTest;
+using WindowState = test::windowStateTest;
 
 TEST_F(WindowState, FrameHoldsTheScaledClientArea) {
   RECT thickness{0, 0, 0, 0};
@@ -70,7 +70,7 @@ TEST(Startup, DpiFallsBackTo96WithoutGetDpiForSystem) {
 }
 
 TEST_F(WindowState, MessageLoopEndsWhenEscapeClosesTheWindow) {
-  testing::openMainWindow(96);
+  test::openMainWindow(96);
   // Escape on the focused button: the dialog manager turns it into command 2.
   PostMessageW(userInterface.action, WM_KEYDOWN, VK_ESCAPE, 0);
   runMessageLoop();

@@ -10,14 +10,15 @@
 
 #include "app/guide_image.h"
 #include "app/result_queue.h"
+#include "base/handles.h"
 #include "install/install_types.h"
 
 namespace pel {
 
 struct fontSet {
-  HFONT title = nullptr;
-  HFONT normal = nullptr;
-  HFONT strong = nullptr;
+  uniqueGdiObject<HFONT> title;
+  uniqueGdiObject<HFONT> normal;
+  uniqueGdiObject<HFONT> strong;
 };
 
 struct userInterfaceRecord {
@@ -32,9 +33,9 @@ struct userInterfaceRecord {
   HWND site = nullptr;
   HWND guideButton = nullptr;  // exists only in the completion view
   HWND warning = nullptr;      // exists only in the completion view
-  HBRUSH pageBrush = nullptr;
-  HBRUSH footerBrush = nullptr;
-  HBRUSH noticeBrush = nullptr;
+  uniqueGdiObject<HBRUSH> pageBrush;
+  uniqueGdiObject<HBRUSH> footerBrush;
+  uniqueGdiObject<HBRUSH> noticeBrush;
   fontSet fonts;
   int32_t dpi = 96;
   int32_t height = 286;  // client height in 96-DPI units

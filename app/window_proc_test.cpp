@@ -11,8 +11,8 @@
 namespace pel {
 namespace {
 
-using testing::windowText;
-using WindowState = testing::windowStateTest;
+using test::windowText;
+using WindowState = test::windowStateTest;
 
 TEST_F(WindowState, CloseAndEscapeAreIgnoredWhileBusyAndHonouredOtherwise) {
   struct {
@@ -21,25 +21,25 @@ TEST_F(WindowState, CloseAndEscapeAreIgnoredWhileBusyAndHonouredOtherwise) {
   } const ways[] = {{WM_CLOSE, 0}, {WM_COMMAND, IDCANCEL}};
   for (const auto& way : ways) {
     for (bool done : {false, true}) {
-      testing::openMainWindow(96);
+      test::openMainWindow(96);
       HWND window = userInterface.window;
       userInterface.done = done;
       userInterface.busy = true;
       EXPECT_EQ(SendMessageW(window, way.message, way.wParam, 0), 0);
       EXPECT_TRUE(IsWindow(window));
-      EXPECT_FALSE(testing::takeQuitMessage());
+      EXPECT_FALSE(test::takeQuitMessage());
 
       userInterface.busy = false;
       SendMessageW(window, way.message, way.wParam, 0);
       EXPECT_FALSE(IsWindow(window)) << way.message;
-      EXPECT_TRUE(testing::takeQuitMessage()) << way.message;
-      testing::resetUserInterface();
+      EXPECT_TRUE(test::takeQuitMessage()) << way.message;
+      test::resetUserInterface();
     }
   }
 }
 
 TEST_F(WindowState, HandCursorOnlyOverTheLaunchPictureButton) {
-  testing::openMainWindow(96);
+  test::openMainWindow(96);
   HWND window = userInterface.window;
   const HCURSOR hand = LoadCursorW(nullptr, IDC_HAND);
   const LPARAM overClient = MAKELPARAM(HTCLIENT, WM_MOUSEMOVE);
@@ -63,7 +63,7 @@ TEST_F(WindowState, HandCursorOnlyOverTheLaunchPictureButton) {
 }
 
 TEST_F(WindowState, StrayCompletionMessageChangesNothing) {
-  testing::openMainWindow(96);
+  test::openMainWindow(96);
   EXPECT_EQ(SendMessageW(userInterface.window, completionMessage, 0, 0), 0);
   EXPECT_EQ(windowText(userInterface.status), L"准备安装");
   EXPECT_FALSE(userInterface.done);

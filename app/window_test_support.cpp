@@ -8,7 +8,7 @@
 #include "app/user_interface.h"
 #include "app/window_constants.h"
 
-namespace pel::testing {
+namespace pel::test {
 
 namespace {
 // A WM_QUIT that pumpUntil took out of the queue, kept for takeQuitMessage.
@@ -35,17 +35,10 @@ void resetUserInterface() {
   if (ui.preview != nullptr && IsWindow(ui.preview)) DestroyWindow(ui.preview);
   if (ui.window != nullptr && IsWindow(ui.window)) DestroyWindow(ui.window);
   takeQuitMessage();
-  for (HGDIOBJ object :
-       {static_cast<HGDIOBJ>(ui.pageBrush), static_cast<HGDIOBJ>(ui.footerBrush),
-        static_cast<HGDIOBJ>(ui.noticeBrush), static_cast<HGDIOBJ>(ui.fonts.title),
-        static_cast<HGDIOBJ>(ui.fonts.normal), static_cast<HGDIOBJ>(ui.fonts.strong)}) {
-    if (object != nullptr) DeleteObject(object);
-  }
+  teardown();
   ui.window = ui.preview = ui.title = ui.summary = ui.status = ui.detail = nullptr;
   ui.action = ui.site = ui.guideButton = ui.warning = nullptr;
   ui.instance = nullptr;
-  ui.pageBrush = ui.footerBrush = ui.noticeBrush = nullptr;
-  ui.fonts = {};
   ui.dpi = 96;
   ui.height = startHeight;
   ui.busy = ui.done = false;
@@ -125,10 +118,9 @@ memoryCanvas::memoryCanvas(int width, int height, COLORREF fill) : width_(width)
   bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   bits_ = static_cast<const uint32_t*>(bits);
   previous_ = SelectObject(dc_, bitmap_);
-  HBRUSH brush = CreateSolidBrush(fill);
+  uniqueGdiObject<HBRUSH> brush(CreateSolidBrush(fill));
   RECT all{0, 0, width, height};
-  FillRect(dc_, &all, brush);
-  DeleteObject(brush);
+  FillRect(dc_, &all, brush.get());
 }
 
 memoryCanvas::~memoryCanvas() {
@@ -155,12 +147,12 @@ int memoryCanvas::count(const RECT& r, COLORREF colour) const {
 void preparePainting(int32_t dpi, int32_t height) {
   userInterface.dpi = dpi;
   userInterface.height = height;
-  userInterface.pageBrush = CreateSolidBrush(colour::page);
-  userInterface.footerBrush = CreateSolidBrush(colour::footer);
-  userInterface.noticeBrush = CreateSolidBrush(colour::notice);
-  userInterface.fonts.title = font(29, FW_BOLD);
-  userInterface.fonts.normal = font(14, FW_NORMAL);
-  userInterface.fonts.strong = font(15, FW_BOLD);
+  userInterface.pageBrush.reset(CreateSolidBrush(colour::page));
+  userInterface.footerBrush.reset(CreateSolidBrush(colour::footer));
+  userInterface.noticeBrush.reset(CreateSolidBrush(colour::notice));
+  userInterface.fonts.title.reset(font(29, FW_BOLD));
+  userInterface.fonts.normal.reset(font(14, FW_NORMAL));
+  userInterface.fonts.strong.reset(font(15, FW_BOLD));
 }
 
-}  // namespace pel::testing
+}  // namespace pel::test

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-namespace pel::testing {
+namespace pel::test {
 
 // A test that changes userInterface or the install function: both are put back afterwards.
 // The install function is one that refuses, so that no window test can reach the real engine,
@@ -67,4 +67,4 @@ class memoryCanvas {
 // the fonts, as start-up and layout make them.
 void preparePainting(int32_t dpi, int32_t height);
 
-}  // namespace pel::testing
+}  // namespace pel::test

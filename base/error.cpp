@@ -1,5 +1,8 @@
 #include "base/error.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -53,13 +56,24 @@ std::string systemMessage(uint32_t code) {
 
 }  // namespace
 
+void programmingError(const char* what) noexcept {
+  std::fputs("programming error: ", stderr);
+  std::fputs(what, stderr);
+  std::fputs("\n", stderr);
+  std::abort();
+}
+
 const std::string& error::message() const noexcept {
   return node_ ? node_->message : emptyText();
 }
 
-uint32_t error::systemCode() const noexcept { return node_ ? node_->code : 0; }
+uint32_t error::systemCode() const noexcept {
+  return node_ ? node_->code : 0;
+}
 
-const error& error::cause() const noexcept { return node_ ? node_->cause : noError(); }
+const error& error::cause() const noexcept {
+  return node_ ? node_->cause : noError();
+}
 
 const std::vector<error>& error::members() const noexcept {
   return node_ ? node_->members : noMembers();
@@ -74,12 +88,14 @@ error systemError(uint32_t code) {
 }
 
 #ifdef _WIN32
-error lastError() { return systemError(GetLastError()); }
+error lastError() {
+  return systemError(GetLastError());
+}
 #endif
 
 error wrapError(std::string message, error cause) {
-  return error(
-      std::make_shared<const error::node>(error::node{std::move(message), 0, std::move(cause), {}}));
+  return error(std::make_shared<const error::node>(
+      error::node{std::move(message), 0, std::move(cause), {}}));
 }
 
 error joinErrors(std::vector<error> errors) {
@@ -98,8 +114,8 @@ error joinErrors(std::vector<error> errors) {
     if (!message.empty()) message += '\n';
     message += e.message();
   }
-  return error(
-      std::make_shared<const error::node>(error::node{std::move(message), 0, {}, std::move(members)}));
+  return error(std::make_shared<const error::node>(
+      error::node{std::move(message), 0, {}, std::move(members)}));
 }
 
 bool isSystemError(const error& e, uint32_t code) {

@@ -72,8 +72,8 @@ class formatArg {
   formatArg(const std::string& text) : text_(text) {}
   formatArg(const char* text) : text_(text) {}
   template <class T>
-    requires std::is_integral_v<T>
-  formatArg(T number) : number_(static_cast<long long>(number)), kind_(kind::number) {}
+  requires std::is_integral_v<T> formatArg(T number)
+      : number_(static_cast<long long>(number)), kind_(kind::number) {}
   formatArg(const error& e) : error_(&e), kind_(kind::wrapped) {}
 
  private:
@@ -97,23 +97,39 @@ error errorf(std::string_view format, const A&... args) {
   return formatError(format, {formatArg(args)...});
 }
 
-// A value or an error.
+// Ends the program with `what` on the standard error stream: for misuse of these types, which
+// is a fault of the calling code and never a condition to recover from.
+[[noreturn]] void programmingError(const char* what) noexcept;
+
+// A value or an error. Made from a none error, or asked for the value of an error, it ends the
+// program: either would otherwise pass for a success without a value.
 template <class T>
 class [[nodiscard]] result {
  public:
   result(T value) : value_(std::move(value)) {}
-  result(error e) : err_(std::move(e)) {}
+  result(error e) : err_(std::move(e)) {
+    if (!err_) programmingError("result<T> made from a none error");
+  }
 
   bool ok() const noexcept { return !err_; }
   const error& err() const& noexcept { return err_; }
   error err() && noexcept { return std::move(err_); }
-  T& value() & { return *value_; }
-  const T& value() const& { return *value_; }
-  T&& value() && { return std::move(*value_); }
-  T* operator->() { return &*value_; }
-  const T* operator->() const { return &*value_; }
+  T& value() & { return checked(); }
+  const T& value() const& { return checked(); }
+  T&& value() && { return std::move(checked()); }
+  T* operator->() { return &checked(); }
+  const T* operator->() const { return &checked(); }
 
  private:
+  T& checked() {
+    if (!value_) programmingError("value of a failed result<T> read");
+    return *value_;
+  }
+  const T& checked() const {
+    if (!value_) programmingError("value of a failed result<T> read");
+    return *value_;
+  }
+
   std::optional<T> value_;
   error err_;
 };

@@ -73,5 +73,23 @@ TEST(Error, ResultCarriesAValueOrAnError) {
   EXPECT_EQ(bad.err().message(), "nope");
 }
 
+// Either misuse would otherwise pass for a success without a value, or read one that is not there.
+TEST(ErrorDeathTest, MisusedResultEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH((void)result<int>(error{}), "result<T> made from a none error");
+  EXPECT_DEATH(
+      {
+        result<int> bad = newError("nope");
+        (void)bad.value();
+      },
+      "value of a failed result<T> read");
+  EXPECT_DEATH(
+      {
+        const result<std::string> bad = newError("nope");
+        (void)bad->size();
+      },
+      "value of a failed result<T> read");
+}
+
 }  // namespace
 }  // namespace pel

@@ -5,20 +5,28 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <utility>
 
 namespace pel {
 
+// Traits give the handle type, its invalid value and how it is closed. A traits object may carry
+// state (how a registry key is closed, for one); it moves with the handle.
 template <class Traits>
 class uniqueHandle {
  public:
   using type = typename Traits::type;
 
   uniqueHandle() = default;
-  explicit uniqueHandle(type h) : handle_(h) {}
-  uniqueHandle(uniqueHandle&& other) noexcept : handle_(other.release()) {}
+  explicit uniqueHandle(type h, Traits traits = {}) : handle_(h), traits_(std::move(traits)) {}
+  uniqueHandle(uniqueHandle&& other) noexcept
+      : handle_(other.release()), traits_(std::move(other.traits_)) {}
   uniqueHandle& operator=(uniqueHandle&& other) noexcept {
-    if (this != &other) reset(other.release());
+    if (this != &other) {
+      type taken = other.release();
+      reset(taken);
+      traits_ = std::move(other.traits_);
+    }
     return *this;
   }
   uniqueHandle(const uniqueHandle&) = delete;
@@ -27,11 +35,12 @@ class uniqueHandle {
 
   type get() const noexcept { return handle_; }
   explicit operator bool() const noexcept { return handle_ != Traits::invalid(); }
-  type release() noexcept { return std::exchange(handle_, Traits::invalid()); }
+  // Hands the handle over to the caller, who closes it from now on.
+  [[nodiscard]] type release() noexcept { return std::exchange(handle_, Traits::invalid()); }
   void reset(type h = Traits::invalid()) noexcept {
     if (handle_ != Traits::invalid()) {
       DWORD saved = GetLastError();
-      Traits::close(handle_);
+      traits_.close(handle_);
       SetLastError(saved);
     }
     handle_ = h;
@@ -39,6 +48,7 @@ class uniqueHandle {
 
  private:
   type handle_ = Traits::invalid();
+  [[no_unique_address]] Traits traits_{};
 };
 
 struct fileHandleTraits {  // CreateFileW, CreateToolhelp32Snapshot: INVALID_HANDLE_VALUE
@@ -61,8 +71,17 @@ struct findHandleTraits {  // FindFirstFileW: INVALID_HANDLE_VALUE, closed with 
 
 struct registryKeyTraits {
   using type = HKEY;
+  // When set, the key is closed through this call instead of RegCloseKey: a replaceable table of
+  // registry calls closes its own keys, so that a test sees every close.
+  const std::function<LSTATUS(HKEY)>* closer = nullptr;
   static type invalid() { return nullptr; }
-  static void close(type h) { RegCloseKey(h); }
+  void close(type h) const {
+    if (closer != nullptr) {
+      (void)(*closer)(h);
+    } else {
+      RegCloseKey(h);
+    }
+  }
 };
 
 template <class G>

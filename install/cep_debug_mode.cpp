@@ -17,21 +17,6 @@ constexpr BYTE debugModeOn[4] = {0x31, 0x00, 0x00, 0x00};
 constexpr int firstVersion = 5;
 constexpr int lastVersion = 16;
 
-// Closes a key through the operation table (so a test sees every close) on every way out. The
-// result of the close is of no use to anyone and is dropped.
-class tableKey {
- public:
-  tableKey(HKEY key, const systemOperations& ops) : key_(key), ops_(ops) {}
-  ~tableKey() { (void)ops_.regCloseKey(key_); }
-  tableKey(const tableKey&) = delete;
-  tableKey& operator=(const tableKey&) = delete;
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_;
-  const systemOperations& ops_;
-};
-
 error statusError(LSTATUS status) {
   return status == ERROR_SUCCESS ? error{} : systemError(static_cast<uint32_t>(status));
 }
@@ -45,47 +30,48 @@ struct savedValue {
   DWORD size = 0;
 };
 
-error removeCreatedKey(const std::string& path, const systemOperations& ops) {
+error removeCreatedKey(const std::string& path, const registryOperations& registry) {
   // Fails, and so keeps the key, when it has gained subkeys since this install created it.
-  return statusError(ops.regDeleteKey(HKEY_CURRENT_USER, widen(path).c_str()));
+  return statusError(registry.regDeleteKey(HKEY_CURRENT_USER, widen(path).c_str()));
 }
 
-error restoreValue(const savedValue& saved, const systemOperations& ops) {
+error restoreValue(const savedValue& saved, const registryOperations& registry) {
   HKEY opened = nullptr;
-  LSTATUS status =
-      ops.regOpenKeyEx(HKEY_CURRENT_USER, widen(saved.path).c_str(), 0, KEY_SET_VALUE, &opened);
+  LSTATUS status = registry.regOpenKeyEx(HKEY_CURRENT_USER, widen(saved.path).c_str(), 0,
+                                         KEY_SET_VALUE, &opened);
   if (status != ERROR_SUCCESS) return statusError(status);
-  tableKey key{opened, ops};
+  uniqueKey key = ownedKey(opened, registry);
   if (saved.existed)
     return putRegistryValue(key.get(), debugModeValue, saved.type, saved.data.data(), saved.size,
-                            ops);
-  return statusError(ops.regDeleteValue(key.get(), debugModeValueWide));
+                            registry);
+  return statusError(registry.regDeleteValue(key.get(), debugModeValueWide));
 }
 
 }  // namespace
 
 error putRegistryValue(HKEY key, const std::string& valueName, DWORD type, const BYTE* data,
-                       DWORD size, const systemOperations& ops) {
-  return statusError(ops.regSetValueEx(key, widen(valueName).c_str(), 0, type, data, size));
+                       DWORD size, const registryOperations& registry) {
+  return statusError(registry.regSetValueEx(key, widen(valueName).c_str(), 0, type, data, size));
 }
 
-error enableCEPVersion(const std::string& path, undoList& undo, const systemOperations& ops) {
+error enableCEPVersion(const std::string& path, undoList& undo,
+                       const registryOperations& registry) {
   HKEY created = nullptr;
   DWORD disposition = 0;
-  LSTATUS status = ops.regCreateKeyEx(HKEY_CURRENT_USER, widen(path).c_str(), 0, nullptr,
-                                      REG_OPTION_NON_VOLATILE, KEY_QUERY_VALUE | KEY_SET_VALUE,
-                                      nullptr, &created, &disposition);
+  LSTATUS status = registry.regCreateKeyEx(HKEY_CURRENT_USER, widen(path).c_str(), 0, nullptr,
+                                           REG_OPTION_NON_VOLATILE, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                                           nullptr, &created, &disposition);
   if (status != ERROR_SUCCESS) return statusError(status);
-  tableKey key{created, ops};
+  uniqueKey key = ownedKey(created, registry);
 
   const bool newKey = disposition == REG_CREATED_NEW_KEY;
   // Registered before the key is read or written, so that a failure of this same version still
   // takes the new key away on rollback.
-  if (newKey) undo.push_back([path, &ops] { return removeCreatedKey(path, ops); });
+  if (newKey) undo.push_back([path, &registry] { return removeCreatedKey(path, registry); });
 
   DWORD type = 0;
   DWORD size = 0;
-  status = ops.regQueryValueEx(key.get(), debugModeValueWide, nullptr, &type, nullptr, &size);
+  status = registry.regQueryValueEx(key.get(), debugModeValueWide, nullptr, &type, nullptr, &size);
   const bool existed = status == ERROR_SUCCESS;
   if (!existed && status != ERROR_FILE_NOT_FOUND) return statusError(status);
 
@@ -95,29 +81,31 @@ error enableCEPVersion(const std::string& path, undoList& undo, const systemOper
   // spare bytes also give an empty value a buffer to point to.
   std::vector<BYTE> old(existed ? size_t{size} + 2 : 2, 0xFF);
   if (existed) {
-    status = ops.regQueryValueEx(key.get(), debugModeValueWide, nullptr, &type, old.data(), &size);
+    status =
+        registry.regQueryValueEx(key.get(), debugModeValueWide, nullptr, &type, old.data(), &size);
     if (status != ERROR_SUCCESS) return statusError(status);
     if (type == REG_SZ && size == sizeof debugModeOn &&
         std::memcmp(old.data(), debugModeOn, sizeof debugModeOn) == 0)
       return {};
   }
 
-  if (error e =
-          putRegistryValue(key.get(), debugModeValue, REG_SZ, debugModeOn, sizeof debugModeOn, ops))
+  if (error e = putRegistryValue(key.get(), debugModeValue, REG_SZ, debugModeOn, sizeof debugModeOn,
+                                 registry))
     return e;
 
   if (!newKey) {
-    undo.push_back([saved = savedValue{path, existed, type, std::move(old), size}, &ops] {
-      return restoreValue(saved, ops);
+    undo.push_back([saved = savedValue{path, existed, type, std::move(old), size}, &registry] {
+      return restoreValue(saved, registry);
     });
   }
   return {};
 }
 
-error enableCEP(const std::string& registryPrefix, undoList& undo, const systemOperations& ops) {
+error enableCEP(const std::string& registryPrefix, undoList& undo,
+                const registryOperations& registry) {
   for (int version = firstVersion; version <= lastVersion; ++version) {
     std::string path = formatText("%s\\CSXS.%d", {registryPrefix, version});
-    if (error e = enableCEPVersion(path, undo, ops)) return errorf("%s：%w", path, e);
+    if (error e = enableCEPVersion(path, undo, registry)) return errorf("%s：%w", path, e);
   }
   return {};
 }

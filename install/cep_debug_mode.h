@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/error.h"
-#include "install/system_ops.h"
+#include "install/registry_operations.h"
 #include "install/undo_list.h"
 
 namespace pel {
@@ -17,17 +17,17 @@ namespace pel {
 // order, appending to `undo` one action per key or value changed. Stops at the first failing
 // version with "<key path>：<cause>"; the versions after it are not touched, and the undo
 // actions of the earlier ones (and of a key that the failing one created) are already in `undo`.
-// The actions appended call `ops`, which must outlive them.
+// The actions appended call `registry`, which must outlive them.
 error enableCEP(const std::string& registryPrefix, undoList& undo,
-                const systemOperations& ops = realOperations());
+                const registryOperations& registry = realRegistry());
 
 // One version key at `path` below HKEY_CURRENT_USER. A key or value that already holds the mode
 // is left alone and gets no undo action.
 error enableCEPVersion(const std::string& path, undoList& undo,
-                       const systemOperations& ops = realOperations());
+                       const registryOperations& registry = realRegistry());
 
 // RegSetValueExW; a failure carries its system error code.
 error putRegistryValue(HKEY key, const std::string& valueName, DWORD type, const BYTE* data,
-                       DWORD size, const systemOperations& ops = realOperations());
+                       DWORD size, const registryOperations& registry = realRegistry());
 
 }  // namespace pel

@@ -11,20 +11,20 @@
 namespace pel {
 namespace {
 
-using testing::observedOperations;
-using testing::operationCall;
-using testing::readValue;
-using testing::registryValue;
-using testing::setValue;
-using testing::snapshotDifference;
-using testing::snapshotRegistry;
+using test::observedRegistry;
+using test::operationCall;
+using test::readValue;
+using test::registryValue;
+using test::setValue;
+using test::snapshotDifference;
+using test::snapshotRegistry;
 
 const std::string modeOn("1\0\0\0", 4);  // REG_SZ "1" with its NUL, UTF-16LE
 const std::string valueName = "PlayerDebugMode";
 
 class debugModeTest : public ::testing::Test {
  protected:
-  void SetUp() override { testing::createKey(registry.prefix()); }
+  void SetUp() override { test::createKey(registry.prefix()); }
   std::string key(int version) const {
     return registry.prefix() + "\\CSXS." + std::to_string(version);
   }
@@ -34,7 +34,7 @@ class debugModeTest : public ::testing::Test {
           << "CSXS." << version;
   }
 
-  testing::temporaryRegistryPrefix registry;
+  test::temporaryRegistryKey registry;
 };
 
 // What a version key holds before enableCEP runs.
@@ -61,16 +61,16 @@ TEST_F(debugModeTest, everyStateIsSetAndTheRollbackRestoresTypeAndBytes) {
       {16, false, std::nullopt, true},
   };
   for (const foundState& s : states) {
-    if (s.keyPresent) testing::createKey(key(s.version));
-    if (s.value) setValue(key(s.version), valueName, s.value->type, s.value->bytes);
+    if (s.keyPresent) test::createKey(key(s.version));
+    if (s.value) setValue(key(s.version), valueName, {s.value->type, s.value->bytes});
   }
   // Neighbours that must survive both the change and the rollback.
-  setValue(key(14), "Other", REG_SZ, std::string("x\0\0\0", 4));
-  testing::createKey(key(14) + "\\Child");
+  setValue(key(14), "Other", {REG_SZ, std::string("x\0\0\0", 4)});
+  test::createKey(key(14) + "\\Child");
   const auto before = snapshotRegistry(registry.root());
 
   int creates = 0;
-  systemOperations ops = realOperations();
+  registryOperations ops = realRegistry();
   ops.regCreateKeyEx = [&](HKEY root, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass,
                            DWORD options, REGSAM access, LPSECURITY_ATTRIBUTES security, PHKEY out,
                            LPDWORD disposition) -> LSTATUS {
@@ -98,20 +98,21 @@ TEST_F(debugModeTest, everyStateIsSetAndTheRollbackRestoresTypeAndBytes) {
   // its two bytes, the new keys are gone.
   EXPECT_EQ(readValue(key(8), valueName), (registryValue{REG_DWORD, std::string("\1\0\0\0", 4)}));
   EXPECT_EQ(readValue(key(9), valueName), (registryValue{REG_SZ, std::string("1\0", 2)}));
-  EXPECT_FALSE(testing::keyExists(key(5)));
-  EXPECT_FALSE(testing::keyExists(key(16)));
-  EXPECT_TRUE(testing::keyExists(key(6)));
+  EXPECT_FALSE(test::keyExists(key(5)));
+  EXPECT_FALSE(test::keyExists(key(16)));
+  EXPECT_TRUE(test::keyExists(key(6)));
   EXPECT_FALSE(readValue(key(6), valueName));
 }
 
 TEST_F(debugModeTest, keysAlreadyOnAreNeitherWrittenNorRecorded) {
-  for (int version = 5; version <= 16; ++version) setValue(key(version), valueName, REG_SZ, modeOn);
+  for (int version = 5; version <= 16; ++version)
+    setValue(key(version), valueName, {REG_SZ, modeOn});
   int writes = 0;
   auto hook = [&](const operationCall& call) -> std::optional<uint32_t> {
     writes += call.name == "RegSetValueExW";
     return std::nullopt;
   };
-  systemOperations ops = observedOperations(realOperations(), hook);
+  registryOperations ops = observedRegistry(realRegistry(), hook);
   undoList undo;
   EXPECT_FALSE(enableCEP(registry.prefix(), undo, ops));
   EXPECT_EQ(writes, 0);
@@ -119,14 +120,14 @@ TEST_F(debugModeTest, keysAlreadyOnAreNeitherWrittenNorRecorded) {
 }
 
 TEST_F(debugModeTest, aRefusedKeyStopsTheRunAndNamesTheKey) {
-  setValue(key(7), valueName, REG_DWORD, std::string("\1\0\0\0", 4));
-  testing::createKey(key(9));
+  setValue(key(7), valueName, {REG_DWORD, std::string("\1\0\0\0", 4)});
+  test::createKey(key(9));
   const auto before = snapshotRegistry(registry.root());
   auto hook = [&](const operationCall& call) -> std::optional<uint32_t> {
     if (call.name == "RegCreateKeyExW" && call.path == key(11)) return ERROR_ACCESS_DENIED;
     return std::nullopt;
   };
-  systemOperations ops = observedOperations(realOperations(), hook);
+  registryOperations ops = observedRegistry(realRegistry(), hook);
   undoList undo;
   error e = enableCEP(registry.prefix(), undo, ops);
   ASSERT_TRUE(e);
@@ -134,7 +135,7 @@ TEST_F(debugModeTest, aRefusedKeyStopsTheRunAndNamesTheKey) {
   EXPECT_TRUE(isSystemError(e, ERROR_ACCESS_DENIED));
   expectModeOn(5, 10);
   for (int version = 11; version <= 16; ++version)
-    EXPECT_FALSE(testing::keyExists(key(version))) << version;
+    EXPECT_FALSE(test::keyExists(key(version))) << version;
   EXPECT_EQ(undo.size(), 6u);
 
   EXPECT_FALSE(runUndoList(undo, {}));
@@ -146,10 +147,10 @@ TEST_F(debugModeTest, aRefusedKeyStopsTheRunAndNamesTheKey) {
 // the failing key's message, every key handle opened is closed, and the undo actions recorded
 // so far put the subtree back.
 TEST_F(debugModeTest, everyFailingCallClosesItsKeyAndRollsBack) {
-  testing::createKey(key(6));
-  setValue(key(7), valueName, REG_SZ, modeOn);
-  setValue(key(8), valueName, REG_DWORD, std::string("\1\0\0\0", 4));
-  setValue(key(9), valueName, REG_SZ, std::string("1\0", 2));
+  test::createKey(key(6));
+  setValue(key(7), valueName, {REG_SZ, modeOn});
+  setValue(key(8), valueName, {REG_DWORD, std::string("\1\0\0\0", 4)});
+  setValue(key(9), valueName, {REG_SZ, std::string("1\0", 2)});
   const auto before = snapshotRegistry(registry.root());
 
   int total = 0;
@@ -158,7 +159,7 @@ TEST_F(debugModeTest, everyFailingCallClosesItsKeyAndRollsBack) {
       ++total;
       return std::nullopt;
     };
-    systemOperations ops = observedOperations(realOperations(), count);
+    registryOperations ops = observedRegistry(realRegistry(), count);
     undoList undo;
     ASSERT_FALSE(enableCEP(registry.prefix(), undo, ops));
     const int calls = total;
@@ -184,7 +185,7 @@ TEST_F(debugModeTest, everyFailingCallClosesItsKeyAndRollsBack) {
       failedKey = c.path;
       return ERROR_ACCESS_DENIED;
     };
-    systemOperations ops = observedOperations(realOperations(), hook);
+    registryOperations ops = observedRegistry(realRegistry(), hook);
     undoList undo;
     error e = enableCEP(registry.prefix(), undo, ops);
     if (failedCall == "RegCloseKey") {
@@ -207,22 +208,22 @@ TEST_F(debugModeTest, aNewKeyWhoseWriteFailsIsStillRemoved) {
     if (call.name == "RegSetValueExW" && call.path == key(5)) return ERROR_ACCESS_DENIED;
     return std::nullopt;
   };
-  systemOperations ops = observedOperations(realOperations(), hook);
+  registryOperations ops = observedRegistry(realRegistry(), hook);
   undoList undo;
   ASSERT_TRUE(enableCEP(registry.prefix(), undo, ops));
-  EXPECT_TRUE(testing::keyExists(key(5)));
+  EXPECT_TRUE(test::keyExists(key(5)));
   ASSERT_EQ(undo.size(), 1u);
   EXPECT_FALSE(runUndoList(undo, {}));
-  EXPECT_FALSE(testing::keyExists(key(5)));
+  EXPECT_FALSE(test::keyExists(key(5)));
 }
 
 TEST_F(debugModeTest, failingUndoActionsReportTheSystemError) {
-  testing::createKey(key(6));  // its value will be written, then the key taken away
+  test::createKey(key(6));  // its value will be written, then the key taken away
   undoList undo;
-  ASSERT_FALSE(enableCEP(registry.prefix(), undo, realOperations()));
+  ASSERT_FALSE(enableCEP(registry.prefix(), undo, realRegistry()));
   ASSERT_EQ(undo.size(), 12u);
   // A created key that gained a subkey cannot be deleted by the key-removal action.
-  testing::createKey(key(5) + "\\Added");
+  test::createKey(key(5) + "\\Added");
   ASSERT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, widen(key(6)).c_str()), ERROR_SUCCESS);
 
   // Undo runs last first: 16 .. 7 succeed, then CSXS.6 (value restoration, key gone), then
@@ -232,9 +233,9 @@ TEST_F(debugModeTest, failingUndoActionsReportTheSystemError) {
   EXPECT_EQ(e.members()[0].message(), "step");
   EXPECT_TRUE(isNotFound(e.members()[1])) << e.members()[1].message();
   EXPECT_NE(e.members()[2].systemCode(), 0u) << e.members()[2].message();
-  EXPECT_TRUE(testing::keyExists(key(5)));
+  EXPECT_TRUE(test::keyExists(key(5)));
   for (int version = 7; version <= 16; ++version)
-    EXPECT_FALSE(testing::keyExists(key(version))) << version;
+    EXPECT_FALSE(test::keyExists(key(version))) << version;
 }
 
 }  // namespace

@@ -8,104 +8,56 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/paths.h"
-#include "base/utf.h"
 #include "install/install_test_support.h"
 #include "install/install_transaction.h"
+#include "testing/files.h"
 
 namespace pel {
 namespace {
 
-using testing::snapshotDifference;
-using state = std::map<std::string, std::string>;
+using test::snapshotDifference;
+using state = test::snapshot;
 
 const std::string adobe = "Software\\Adobe";
 
-// Every entry below `root` with its attributes, size and last write time; contents are not
-// read (the drive holds the whole Windows installation). `skip` is left out with its contents.
-void walk(const std::string& root, const std::string& skip, state& out) {
-  WIN32_FIND_DATAW found{};
-  HANDLE search = FindFirstFileW(widen(joinPath(root, "*")).c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do {
-    std::wstring_view name = found.cFileName;
-    if (name == L"." || name == L"..") continue;
-    std::string path = joinPath(root, narrow(name));
-    if (path == skip) continue;
-    out[path] = std::to_string(found.dwFileAttributes) + " " +
-                std::to_string((uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow) + " " +
-                std::to_string((uint64_t{found.ftLastWriteTime.dwHighDateTime} << 32) |
-                               found.ftLastWriteTime.dwLowDateTime);
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-        (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
-      walk(path, skip, out);
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
-}
-
-// Puts the CSXS keys back as `before` (a snapshot of Software\Adobe) had them.
-void restoreAdobeKeys(const state& before) {
-  for (int version = 5; version <= 16; ++version) {
-    const std::string name = "CSXS." + std::to_string(version);
-    const std::string key = adobe + "\\" + name;
-    if (!before.contains(name)) {
-      RegDeleteTreeW(HKEY_CURRENT_USER, widen(key).c_str());
-      continue;
-    }
-    auto old = before.find(name + "|PlayerDebugMode");
-    HKEY opened = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, widen(key).c_str(), 0, KEY_SET_VALUE, &opened) != 0)
-      continue;
-    if (old == before.end()) {
-      RegDeleteValueW(opened, L"PlayerDebugMode");
-    } else {
-      // "<type>:<hex>" as the snapshot wrote it.
-      const std::string& text = old->second;
-      size_t colon = text.find(':');
-      DWORD type = static_cast<DWORD>(std::stoul(text.substr(0, colon)));
-      std::string bytes;
-      for (size_t i = colon + 1; i + 1 < text.size(); i += 2)
-        bytes += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
-      std::string buffer = bytes + "\xFF\xFF";  // no NUL for the platform to count in
-      RegSetValueExW(opened, L"PlayerDebugMode", 0, type,
-                     reinterpret_cast<const BYTE*>(buffer.data()),
-                     static_cast<DWORD>(bytes.size()));
-    }
-    RegCloseKey(opened);
-  }
-  if (before.empty()) RegDeleteTreeW(HKEY_CURRENT_USER, widen(adobe).c_str());
+std::vector<std::string> csxsKeys() {
+  std::vector<std::string> keys;
+  for (int version = 5; version <= 16; ++version)
+    keys.push_back(adobe + "\\CSXS." + std::to_string(version));
+  return keys;
 }
 
 TEST(installEndToEndTest, onlyTheExtensionFoldersPreferencesAndCsxsKeysChange) {
-  testing::temporaryFolder temp;
+  test::temporaryFolder temp;
   const std::string appData = joinPath(temp.path(), "Roaming");
   const std::string profileRoot = joinPath(appData, "Adobe", "After Effects");
-  testing::writeFile(
+  test::writeFile(
       joinPath(appData, "Adobe", "CEP", "extensions", "com.tovane.pelmora", "index.html"),
       "older copy");
-  testing::writeFile(joinPath(profileRoot, "24.0", "Prefs.txt"),
-                     "[\"Main Pref Section v2\"]\n"
-                     "\t\"Pref_SCRIPTING_FILE_NETWORK_SECURITY\" = 0\n"
-                     "\t\"Pref_WARN_WHEN_RUNNING_SCRIPTS\" = 1\n");
-  testing::writeFile(joinPath(appData, "Other", "keep.txt"), "not ours");
+  test::writeFile(joinPath(profileRoot, "24.0", "Prefs.txt"),
+                  "[\"Main Pref Section v2\"]\n"
+                  "\t\"Pref_SCRIPTING_FILE_NETWORK_SECURITY\" = 0\n"
+                  "\t\"Pref_WARN_WHEN_RUNNING_SCRIPTS\" = 1\n");
+  test::writeFile(joinPath(appData, "Other", "keep.txt"), "not ours");
 
-  const state adobeBefore = testing::snapshotRegistry(adobe);
-  const state registryBefore = testing::snapshotRegistry("");
-  state drive;
-  walk("C:\\", temp.path(), drive);
-  const state ownBefore = testing::snapshotFolder(temp.path());
+  const state adobeBefore = test::snapshotRegistry(adobe);
+  const test::savedRegistryKeys savedKeys(csxsKeys(), "PlayerDebugMode", {adobe});
+  const state registryBefore = test::snapshotRegistry("");
+  const state drive = test::snapshotFolderMetadata("C:\\", temp.path());
+  const state ownBefore = test::snapshotFolder(temp.path());
   ASSERT_GT(drive.size(), 100u);
   ASSERT_GT(registryBefore.size(), 10u);
 
   installResult outcome = install({appData, profileRoot, adobe});
 
-  state driveAfter;
-  walk("C:\\", temp.path(), driveAfter);
-  const state registryAfter = testing::snapshotRegistry("");
-  const state ownAfter = testing::snapshotFolder(temp.path());
-  restoreAdobeKeys(adobeBefore);
-  EXPECT_EQ(testing::snapshotRegistry(adobe), adobeBefore);
+  const state driveAfter = test::snapshotFolderMetadata("C:\\", temp.path());
+  const state registryAfter = test::snapshotRegistry("");
+  const state ownAfter = test::snapshotFolder(temp.path());
+  savedKeys.restore();
+  EXPECT_EQ(test::snapshotRegistry(adobe), adobeBefore);
 
   ASSERT_FALSE(outcome.err) << outcome.err.message();
   EXPECT_FALSE(outcome.scriptPermissionOff);

@@ -1,6 +1,6 @@
-// Fault injection over a whole upgrade: every call of the operation table fails once in turn,
-// and afterwards the profile and the registry must be exactly as before (or, where the failure
-// is one the install ignores, exactly as after a clean upgrade), with the failing step's
+// Fault injection over a whole upgrade: every call of the file-system and registry tables fails
+// once in turn, and afterwards the profile and the registry must be exactly as before (or, where
+// the failure is one the install ignores, as after a clean upgrade), with the failing step's
 // message. Then the undo actions themselves fail, one at a time and all together.
 #include <gtest/gtest.h>
 
@@ -19,10 +19,11 @@
 namespace pel {
 namespace {
 
-using testing::installFixture;
-using testing::operationCall;
-using testing::snapshotDifference;
-using state = std::map<std::string, std::string>;
+using test::installFixture;
+using test::installTables;
+using test::operationCall;
+using test::snapshotDifference;
+using state = test::snapshot;
 
 const std::string denied = systemError(ERROR_ACCESS_DENIED).message();
 const std::string writeProtected = systemError(ERROR_WRITE_PROTECT).message();
@@ -35,16 +36,18 @@ struct upgradeRun {
 };
 
 // One upgrade of a freshly prepared profile, every operation passing through `hook`.
-upgradeRun runUpgrade(testing::operationHook hook) {
+upgradeRun runUpgrade(test::operationHook hook) {
   installFixture f;
-  testing::prepareUpgrade(f);
+  test::prepareUpgrade(f);
   upgradeRun run;
   run.before = f.state();
-  systemOperations ops = testing::observedOperations(realOperations(), std::move(hook));
+  installTables ops = test::observedTables(std::move(hook));
   run.err = installPayload(
       f.appData, f.profileRoot, f.registry.prefix(), compiledPayload(),
-      [&ops](const std::string& prefix, undoList& undo) { return enableCEP(prefix, undo, ops); },
-      [] { return true; }, ops);
+      [&ops](const std::string& prefix, undoList& undo) {
+        return enableCEP(prefix, undo, ops.registry);
+      },
+      [] { return true; }, ops.fs);
   run.after = f.state();
   std::vector<std::string> backups = f.backupFolders();
   if (backups.size() == 1) run.backupFolder = joinPath(f.backupRoot, backups[0]);
@@ -55,27 +58,83 @@ bool isStaging(const std::string& path) {
   return baseName(path).starts_with(".pelmora-stage-");
 }
 
+// The entry name ("/" form) of a path below the staging folder; "" for any other path.
+std::string entryName(const std::string& path) {
+  const size_t stage = path.find("\\.pelmora-stage-");
+  if (stage == std::string::npos) return {};
+  const size_t start = path.find('\\', stage + 1);
+  if (start == std::string::npos) return {};
+  std::string name = path.substr(start + 1);
+  for (char& c : name)
+    if (c == '\\') c = '/';
+  return name;
+}
+
 // The message an install must give when `failed` is the one call that fails; "" where the
-// install ignores the failure (clean-up and closing a key).
-std::string expectedMessage(const operationCall& failed) {
-  if (failed.name == "RegCloseKey" || failed.name == "removeTree" ||
+// install ignores the failure (clean-up, closing a key, and everything of the preference step,
+// which follows the final rename).
+std::string expectedMessage(const operationCall& failed, bool afterFinalRename) {
+  if (afterFinalRename || failed.name == "RegCloseKey" || failed.name == "removeTree" ||
       failed.name == "removeEmptyFolder")
     return "";
   if (failed.name.starts_with("Reg")) return "配置 AE 扩展加载失败：" + failed.path + "：" + denied;
   if (failed.name == "rename")
     return (isStaging(failed.path) ? "安装扩展失败：" : "备份已有扩展失败：") + denied;
-  return denied;  // status, folder creation, plain-path check, extraction: unchanged
+  // The extraction's own words for a file that cannot be read back or found after unpacking.
+  if (failed.name == "readFile") return "安装文件写入校验失败 " + entryName(failed.path);
+  if (failed.name == "statFollow") return "安装包缺少 " + entryName(failed.path);
+  return denied;  // status, attributes, folder creation, writing an entry: unchanged
+}
+
+const std::string preferenceFile = "file:Roaming\\Adobe\\After Effects\\24.0\\Prefs.txt";
+
+// An upgrade whose preference step failed somewhere compares with the clean upgrade once the
+// preference file and its backup are taken out; what those may hold is checked on its own: the
+// file is as before or as rewritten, never missing, and a backup, where there is one, holds
+// exactly the file's first contents. No temporary file may be left beside it.
+state withoutPreferenceStep(state s, const state& before, const state& upgraded,
+                            std::string& problems) {
+  const std::string backupFile = "\\AEpreferences\\24.0\\Prefs.txt";
+  auto file = s.find(preferenceFile);
+  if (file == s.end()) {
+    problems += "the preference file is missing\n";
+  } else if (file->second != before.at(preferenceFile) &&
+             file->second != upgraded.at(preferenceFile)) {
+    problems += "the preference file holds neither its old nor its new contents\n";
+  }
+  for (auto entry = s.begin(); entry != s.end();) {
+    const std::string& key = entry->first;
+    if (key.ends_with(backupFile) && entry->second != before.at(preferenceFile))
+      problems += "the preference backup differs from the file's first contents\n";
+    if (key.find(".pelmora-settings-") != std::string::npos)
+      problems += "a temporary file is left: " + key + "\n";
+    const bool preferencePart = key == preferenceFile ||
+                                key.find("\\AEpreferences") != std::string::npos ||
+                                key.find(".pelmora-settings-") != std::string::npos;
+    entry = preferencePart ? s.erase(entry) : std::next(entry);
+  }
+  return s;
 }
 
 TEST(installFaultTest, everyFailingOperationLeavesTheProfileAsRequired) {
-  std::vector<std::string> reference;
+  std::vector<operationCall> reference;
   upgradeRun clean = runUpgrade([&](const operationCall& call) -> std::optional<uint32_t> {
-    reference.push_back(call.name);
+    reference.push_back(call);
     return std::nullopt;
   });
   ASSERT_FALSE(clean.err) << clean.err.message();
-  const state upgraded = testing::withoutRandomNames(clean.after);
+  const state upgraded = test::withoutRandomNames(clean.after);
   ASSERT_NE(upgraded, clean.before);
+  ASSERT_NE(upgraded.at(preferenceFile), clean.before.at(preferenceFile));
+  // Calls after the staging folder's rename into place belong to the preference step and the
+  // clean-up, which never fail the install.
+  size_t finalRename = reference.size();
+  for (size_t i = 0; i < reference.size(); ++i)
+    if (reference[i].name == "rename" && isStaging(reference[i].path)) finalRename = i + 1;
+  ASSERT_LT(finalRename, reference.size());
+  std::string ignored;
+  const state upgradedWithoutPreferences =
+      withoutPreferenceStep(upgraded, clean.before, upgraded, ignored);
 
   int restored = 0;
   const int points = static_cast<int>(reference.size());
@@ -88,15 +147,22 @@ TEST(installFaultTest, everyFailingOperationLeavesTheProfileAsRequired) {
       return ERROR_ACCESS_DENIED;
     });
     SCOPED_TRACE("fault point " + std::to_string(n) + ": " + failed.name + " " + failed.path);
-    EXPECT_EQ(failed.name, reference[n - 1]);
+    EXPECT_EQ(failed.name, reference[n - 1].name);
 
-    const std::string message = expectedMessage(failed);
-    const state want = message.empty() ? upgraded : run.before;
-    const state got = message.empty() ? testing::withoutRandomNames(run.after)
-                                      : testing::withoutPreparedFolders(run.after, run.before);
+    const bool inPreferenceStep = n > static_cast<int>(finalRename);
+    const std::string message = expectedMessage(failed, inPreferenceStep);
+    std::string problems;
+    state want = message.empty() ? upgraded : run.before;
+    state got = message.empty() ? test::withoutRandomNames(run.after)
+                                : test::withoutPreparedFolders(run.after, run.before);
+    if (inPreferenceStep) {
+      want = upgradedWithoutPreferences;
+      got = withoutPreferenceStep(got, run.before, upgraded, problems);
+    }
     EXPECT_EQ(run.err.message(), message);
     EXPECT_EQ(got, want) << snapshotDifference(want, got);
-    if (run.err.message() == message && got == want) ++restored;
+    EXPECT_EQ(problems, "");
+    if (run.err.message() == message && got == want && problems.empty()) ++restored;
   }
   std::printf(
       "fault injection: %d operations in a successful upgrade, %d fault points tried, "
@@ -129,7 +195,7 @@ std::vector<undoStep> upgradeUndoOrder() {
 
 TEST(installFaultTest, failingUndoActionsAreReportedInRunOrderAndLeaveOnlyTheirChange) {
   const std::vector<undoStep> order = upgradeUndoOrder();
-  ASSERT_EQ(order.size(), size_t(testing::upgradeRegistryChanges + 2));
+  ASSERT_EQ(order.size(), size_t(test::upgradeRegistryChanges + 2));
   std::vector<std::set<size_t>> failSets;
   for (size_t k = 0; k < order.size(); ++k) failSets.push_back({k});
   std::set<size_t> all;
@@ -187,8 +253,7 @@ TEST(installFaultTest, failingUndoActionsAreReportedInRunOrderAndLeaveOnlyTheirC
       want.merge(moved);
       want[backupKey] = "dir";
     }
-    const state got =
-        testing::withoutRandomNames(testing::withoutPreparedFolders(run.after, run.before));
+    const state got = test::withoutRandomNames(test::withoutPreparedFolders(run.after, run.before));
     EXPECT_EQ(run.err.message(), message);
     EXPECT_EQ(got, want) << snapshotDifference(want, got);
     if (run.err.message() == message && got == want) ++passed;

@@ -13,12 +13,14 @@
 #include "install/install_lock.h"
 #include "install/install_test_support.h"
 #include "install/install_transaction.h"
+#include "testing/files.h"
+#include "testing/random.h"
 
 namespace pel {
 namespace {
 
-using testing::installFixture;
-using testing::snapshotDifference;
+using test::installFixture;
+using test::snapshotDifference;
 
 const std::string anotherInstaller = "另一个安装器正在运行，请关闭后重试";
 
@@ -34,7 +36,7 @@ std::string programFolder() {
 
 // A named event for talking to a helper process.
 struct namedEvent {
-  namedEvent() : name(L"Local\\PelmoraEngineTest-" + widen(testing::randomHex(8))) {
+  namedEvent() : name(L"Local\\PelmoraEngineTest-" + widen(test::randomHex(8))) {
     handle.reset(CreateEventW(nullptr, TRUE, FALSE, name.c_str()));
   }
   std::wstring name;
@@ -98,7 +100,7 @@ bool lockIsFree() {
 
 TEST(installRunTest, aSecondInstallerFailsAtOnceAndChangesNothing) {
   installFixture f;
-  testing::prepareUpgrade(f);
+  test::prepareUpgrade(f);
   const auto before = f.state();
   helperProcess other(holder, L"hold");
   ASSERT_TRUE(other.started());
@@ -129,7 +131,7 @@ TEST(installRunTest, anAbandonedLockIsTakenAndTheInstallProceeds) {
 
   installResult outcome = install(optionsOf(f));
   EXPECT_FALSE(outcome.err) << outcome.err.message();
-  EXPECT_TRUE(testing::exists(joinPath(f.installed, "CSXS", "manifest.xml")));
+  EXPECT_TRUE(test::exists(joinPath(f.installed, "CSXS", "manifest.xml")));
   EXPECT_TRUE(lockIsFree());
 }
 
@@ -138,15 +140,15 @@ TEST(installRunTest, theLockIsReleasedAfterAFailure) {
   installResult outcome = install({"", f.profileRoot, f.registry.prefix()});
   EXPECT_EQ(outcome.err.message(), "无法定位当前用户的应用数据目录");
   EXPECT_TRUE(lockIsFree());
-  EXPECT_EQ(testing::listFolder(f.appData), std::vector<std::string>{});
+  EXPECT_EQ(test::listNames(f.appData), std::vector<std::string>{});
 }
 
 // With a host process running the preferences stay as they are, the install still succeeds,
 // and the post-check reports what the files hold; without one they are rewritten.
 TEST(installRunTest, aRunningHostLeavesThePreferencesAndThePostCheckReportsThem) {
   installFixture f;
-  testing::prepareUpgrade(f);
-  const auto preferences = testing::snapshotFolder(f.profileRoot);
+  test::prepareUpgrade(f);
+  const auto preferences = test::snapshotFolder(f.profileRoot);
   const std::string host = joinPath(f.temp.path(), "AfterFX.exe");
   ASSERT_TRUE(CopyFileW(widen(holder).c_str(), widen(host).c_str(), TRUE));
   {
@@ -156,14 +158,14 @@ TEST(installRunTest, aRunningHostLeavesThePreferencesAndThePostCheckReportsThem)
     installResult outcome = install(optionsOf(f));
     EXPECT_FALSE(outcome.err) << outcome.err.message();
     EXPECT_TRUE(outcome.scriptPermissionOff);
-    EXPECT_EQ(testing::snapshotFolder(f.profileRoot), preferences);
+    EXPECT_EQ(test::snapshotFolder(f.profileRoot), preferences);
     running.finish();
     EXPECT_EQ(running.exitCode(), 0);
   }
   installResult outcome = install(optionsOf(f));
   EXPECT_FALSE(outcome.err) << outcome.err.message();
   EXPECT_FALSE(outcome.scriptPermissionOff);
-  EXPECT_NE(testing::snapshotFolder(f.profileRoot), preferences);
+  EXPECT_NE(test::snapshotFolder(f.profileRoot), preferences);
 }
 
 }  // namespace

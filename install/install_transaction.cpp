@@ -4,6 +4,7 @@
 
 #include "base/paths.h"
 #include "base/scope_guard.h"
+#include "fs/plain_path.h"
 #include "install/cep_debug_mode.h"
 #include "install/install_lock.h"
 #include "install/payload.h"
@@ -42,10 +43,10 @@ installPaths pathsBelow(const std::string& appData) {
 // Moves the earlier copies, older name first, into `backupFolder`, appending the restore of
 // each one to `undo` right after its move.
 error backUpEarlierCopies(const std::string& extensionsFolder, const std::string& backupFolder,
-                          undoList& undo, const systemOperations& ops) {
+                          undoList& undo, const fileSystemOperations& fs) {
   for (const char* name : {olderFolderName, installedFolderName}) {
     std::string path = joinPath(extensionsFolder, name);
-    result<fileStatus> status = ops.statNoFollow(path);
+    result<fileStatus> status = fs.statNoFollow(path);
     if (!status.ok()) {
       if (isNotFound(status.err())) continue;
       return std::move(status).err();
@@ -53,11 +54,11 @@ error backUpEarlierCopies(const std::string& extensionsFolder, const std::string
     // A link or junction is not a folder even when it points to one: the installer never moves
     // or writes through a name that redirects somewhere else.
     if (!isFolder(status.value())) return errorf(pathTakenByFile, path);
-    if (error e = ops.verifyPlainPath(path)) return e;
+    if (error e = verifyPlainPath(path, fs)) return e;
     std::string copy = joinPath(backupFolder, name);
-    if (error e = ops.rename(path, copy)) return errorf(backupFailed, e);
-    undo.push_back([&ops, copy, path]() -> error {
-      if (error e = ops.rename(copy, path)) return errorf(restoreFailed, copy, e);
+    if (error e = fs.rename(path, copy)) return errorf(backupFailed, e);
+    undo.push_back([&fs, copy, path]() -> error {
+      if (error e = fs.rename(copy, path)) return errorf(restoreFailed, copy, e);
       return {};
     });
   }
@@ -69,14 +70,14 @@ error moveIntoPlace(const installPaths& paths, const std::string& staging,
                     const std::string& backupFolder, const std::string& profileRoot,
                     const std::string& registryPrefix, undoList& undo,
                     const enableCEPFunction& enableCEP,
-                    const mayWriteFunction& canWriteAEPreferences, const systemOperations& ops) {
-  if (error e = backUpEarlierCopies(paths.extensionsFolder, backupFolder, undo, ops)) return e;
+                    const mayWriteFunction& canWriteAEPreferences, const fileSystemOperations& fs) {
+  if (error e = backUpEarlierCopies(paths.extensionsFolder, backupFolder, undo, fs)) return e;
   if (error e = enableCEP(registryPrefix, undo)) return errorf(debugModeFailed, e);
   std::string installed = joinPath(paths.extensionsFolder, installedFolderName);
-  if (error e = ops.rename(staging, installed)) return errorf(installFailed, e);
+  if (error e = fs.rename(staging, installed)) return errorf(installFailed, e);
   // Best effort: the extension is in place whatever happens to the preferences.
   if (canWriteAEPreferences())
-    configurePreferences(profileRoot, backupFolder, canWriteAEPreferences);
+    configurePreferences(profileRoot, backupFolder, canWriteAEPreferences, fs);
   return {};
 }
 
@@ -85,9 +86,9 @@ error installFromStaging(const installPaths& paths, const std::string& staging,
                          const std::string& profileRoot, const std::string& registryPrefix,
                          std::string_view payload, const enableCEPFunction& enableCEP,
                          const mayWriteFunction& canWriteAEPreferences,
-                         const systemOperations& ops) {
-  if (error e = ops.extractPayload(payload, staging)) return e;
-  result<std::string> backup = ops.createUniqueFolder(paths.backupRoot, backupPrefix);
+                         const fileSystemOperations& fs) {
+  if (error e = extractPayload(payload, staging, fs)) return e;
+  result<std::string> backup = fs.createUniqueFolder(paths.backupRoot, backupPrefix);
   if (!backup.ok()) return std::move(backup).err();
   const std::string& backupFolder = backup.value();
 
@@ -95,13 +96,13 @@ error installFromStaging(const installPaths& paths, const std::string& staging,
   {
     // Guards run in reverse order: the undo runner first, so that restored copies have left
     // the backup folder before its removal is tried.
-    scopeGuard removeBackupIfEmpty{[&] { (void)ops.removeEmptyFolder(backupFolder); }};
+    scopeGuard removeBackupIfEmpty{[&] { (void)fs.removeEmptyFolder(backupFolder); }};
     undoList undo;
     scopeGuard runUndo{[&] {
       if (err) err = runUndoList(undo, std::move(err));
     }};
     err = moveIntoPlace(paths, staging, backupFolder, profileRoot, registryPrefix, undo, enableCEP,
-                        canWriteAEPreferences, ops);
+                        canWriteAEPreferences, fs);
   }
   return err;
 }
@@ -111,41 +112,43 @@ error installFromStaging(const installPaths& paths, const std::string& staging,
 error installPayload(const std::string& appData, const std::string& profileRoot,
                      const std::string& registryPrefix, std::string_view payload,
                      const enableCEPFunction& enableCEP,
-                     const mayWriteFunction& canWriteAEPreferences, const systemOperations& ops) {
+                     const mayWriteFunction& canWriteAEPreferences,
+                     const fileSystemOperations& fs) {
   if (appData.empty()) return newError(noAppData);
   installPaths paths = pathsBelow(appData);
   for (const std::string& folder : {paths.extensionsFolder, paths.backupRoot}) {
-    if (error e = ops.verifyPlainPath(folder)) return e;
-    if (error e = ops.createFolderTree(folder)) return e;
+    if (error e = verifyPlainPath(folder, fs)) return e;
+    if (error e = fs.createFolderTree(folder)) return e;
   }
 
-  result<std::string> staging = ops.createUniqueFolder(paths.cepFolder, stagingPrefix);
+  result<std::string> staging = fs.createUniqueFolder(paths.cepFolder, stagingPrefix);
   if (!staging.ok()) return std::move(staging).err();
   error err;
   {
     // After a success the staging folder has become the extension and this finds nothing.
-    scopeGuard removeStaging{[&] { (void)ops.removeTree(staging.value()); }};
+    scopeGuard removeStaging{[&] { (void)fs.removeTree(staging.value()); }};
     err = installFromStaging(paths, staging.value(), profileRoot, registryPrefix, payload,
-                             enableCEP, canWriteAEPreferences, ops);
+                             enableCEP, canWriteAEPreferences, fs);
   }
   return err;
 }
 
-installResult install(const installOptions& options) {
+installResult install(const installOptions& options, const fileSystemOperations& fs,
+                      const registryOperations& registry) {
   // The worker that calls this is a thread of its own from start to end, so the mutex is
   // acquired and released on the same operating-system thread, as Windows requires.
   result<installerLock> lock = lockInstaller();
   if (!lock.ok()) return {std::move(lock).err(), false};
 
-  enableCEPFunction debugMode = [](const std::string& prefix, undoList& undo) {
-    return enableCEP(prefix, undo);
+  enableCEPFunction debugMode = [&registry](const std::string& prefix, undoList& undo) {
+    return enableCEP(prefix, undo, registry);
   };
   installResult outcome;
   outcome.err = installPayload(options.appData, options.profileRoot, options.registryPrefix,
-                               compiledPayload(), debugMode, canWriteAEPreferences);
+                               compiledPayload(), debugMode, canWriteAEPreferences, fs);
   // Asked while the lock is still held, so that no other installer changes the files meanwhile.
   if (!outcome.err)
-    outcome.scriptPermissionOff = scriptPermissionStillDisabled(options.profileRoot);
+    outcome.scriptPermissionOff = scriptPermissionStillDisabled(options.profileRoot, fs);
   lock.value().release();
   return outcome;
 }

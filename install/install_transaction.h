@@ -9,8 +9,9 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "fs/file_system.h"
 #include "install/install_types.h"
-#include "install/system_ops.h"
+#include "install/registry_operations.h"
 #include "install/undo_list.h"
 
 namespace pel {
@@ -23,16 +24,20 @@ using mayWriteFunction = std::function<bool()>;
 // One install run below `appData`. On failure the undo actions have run (their failures are
 // joined after the step's error, in the order they ran), the staging folder is gone, and the
 // backup folder is gone unless a copy whose restore failed is still in it; the extensions
-// folder and the backup root, once created, stay. The preference step never fails the run.
+// folder and the backup root, once created, stay. The preference step never fails the run. Every
+// file-system call, the extraction's and the preference step's included, goes through `fs`.
 error installPayload(const std::string& appData, const std::string& profileRoot,
                      const std::string& registryPrefix, std::string_view payload,
                      const enableCEPFunction& enableCEP,
                      const mayWriteFunction& canWriteAEPreferences,
-                     const systemOperations& ops = realOperations());
+                     const fileSystemOperations& fs = realFileSystem());
 
 // The whole install on the calling thread, which must be one operating-system thread throughout
 // (the installer lock belongs to it): the lock, installPayload with the compiled-in payload, and
-// on success the post-install preference check, all under the lock.
-installResult install(const installOptions& options);
+// on success the post-install preference check, all under the lock. The file system and the
+// registry are reached through `fs` and `registry` only.
+installResult install(const installOptions& options,
+                      const fileSystemOperations& fs = realFileSystem(),
+                      const registryOperations& registry = realRegistry());
 
 }  // namespace pel

@@ -11,68 +11,71 @@
 #include "install/install_test_support.h"
 #include "install/payload.h"
 #include "install/payload_writer.h"
-#include "install/plain_path.h"
+#include "testing/files.h"
 
 namespace pel {
 namespace {
 
-using testing::installFixture;
-using testing::operationCall;
-using testing::snapshotDifference;
-using testing::snapshotFolder;
+using test::installFixture;
+using test::installTables;
+using test::operationCall;
+using test::snapshotDifference;
+using test::snapshotFolder;
 
 const std::string accessDenied = systemError(ERROR_ACCESS_DENIED).message();
 const std::string modeOn("1\0\0\0", 4);
 
 // What the shipped payload unpacks to.
-testing::folderSnapshot shippedExtension() {
+test::snapshot shippedExtension() {
   return snapshotFolder(PEL_EXTENSION_DIR);
 }
 
-error runInstall(const installFixture& f, const systemOperations& ops = realOperations(),
+error runInstall(const installFixture& f, const installTables& ops = {},
                  std::string_view payload = compiledPayload(), bool mayWrite = true) {
   return installPayload(
       f.appData, f.profileRoot, f.registry.prefix(), payload,
-      [&ops](const std::string& prefix, undoList& undo) { return enableCEP(prefix, undo, ops); },
-      [mayWrite] { return mayWrite; }, ops);
+      [&ops](const std::string& prefix, undoList& undo) {
+        return enableCEP(prefix, undo, ops.registry);
+      },
+      [mayWrite] { return mayWrite; }, ops.fs);
 }
 
 // The operations with `hook` watching (and possibly failing) each call.
-systemOperations watched(testing::operationHook hook) {
-  return testing::observedOperations(realOperations(), std::move(hook));
+installTables watched(test::operationHook hook) {
+  return test::observedTables(std::move(hook));
 }
 
 TEST(installPayloadTest, firstInstallOnACleanProfile) {
   ASSERT_FALSE(compiledPayload().empty());
   installFixture f;
   std::vector<std::string> renames;
-  systemOperations ops = watched([&](const operationCall& call) -> std::optional<uint32_t> {
+  installTables ops = watched([&](const operationCall& call) -> std::optional<uint32_t> {
     if (call.name == "rename") renames.push_back(call.path);
     return std::nullopt;
   });
   ASSERT_FALSE(runInstall(f, ops));
 
   EXPECT_EQ(snapshotFolder(f.installed), shippedExtension());
-  EXPECT_EQ(testing::listFolder(f.cepFolder), std::vector<std::string>{"extensions"});
-  EXPECT_EQ(testing::listFolder(f.extensions), std::vector<std::string>{"com.tovaneae.pelmora"});
-  EXPECT_TRUE(testing::exists(f.backupRoot));
+  EXPECT_EQ(test::listNames(f.cepFolder), std::vector<std::string>{"extensions"});
+  EXPECT_EQ(test::listNames(f.extensions), std::vector<std::string>{"com.tovaneae.pelmora"});
+  EXPECT_TRUE(test::exists(f.backupRoot));
   EXPECT_TRUE(f.backupFolders().empty()) << "an empty backup folder is removed";
   EXPECT_EQ(renames.size(), 1u) << "only the staging folder moves";
   for (int version = 5; version <= 16; ++version)
-    EXPECT_EQ(testing::readValue(f.csxs(version), "PlayerDebugMode"),
-              (testing::registryValue{REG_SZ, modeOn}))
+    EXPECT_EQ(test::readValue(f.csxs(version), "PlayerDebugMode"),
+              (test::registryValue{REG_SZ, modeOn}))
         << version;
 }
 
 TEST(installPayloadTest, upgradeMovesBothCopiesIntoOneBackupAndTheNextUpgradeAddsAnother) {
   installFixture f;
-  testing::prepareUpgrade(f);
+  test::prepareUpgrade(f);
   const auto olderCopy = snapshotFolder(f.older);
   const auto installedCopy = snapshotFolder(f.installed);
   const std::string preferences = joinPath(f.profileRoot, "24.0", "Prefs.txt");
   const auto originalPreferences = snapshotFolder(parentPath(preferences));
   std::vector<std::string> renamed;
-  systemOperations ops = watched([&](const operationCall& call) -> std::optional<uint32_t> {
+  installTables ops = watched([&](const operationCall& call) -> std::optional<uint32_t> {
     if (call.name == "rename") renamed.push_back(baseName(call.path));
     return std::nullopt;
   });
@@ -82,7 +85,7 @@ TEST(installPayloadTest, upgradeMovesBothCopiesIntoOneBackupAndTheNextUpgradeAdd
   EXPECT_EQ(renamed[0], "com.tovane.pelmora");
   EXPECT_EQ(renamed[1], "com.tovaneae.pelmora");
   EXPECT_TRUE(renamed[2].starts_with(".pelmora-stage-")) << renamed[2];
-  EXPECT_FALSE(testing::exists(f.older));
+  EXPECT_FALSE(test::exists(f.older));
   EXPECT_EQ(snapshotFolder(f.installed), shippedExtension());
   std::vector<std::string> backups = f.backupFolders();
   ASSERT_EQ(backups.size(), 1u);
@@ -98,7 +101,7 @@ TEST(installPayloadTest, upgradeMovesBothCopiesIntoOneBackupAndTheNextUpgradeAdd
   ASSERT_EQ(backups.size(), 2u);
   const std::string second =
       joinPath(f.backupRoot, backups[0] == baseName(first) ? backups[1] : backups[0]);
-  EXPECT_EQ(testing::listFolder(second), std::vector<std::string>{"com.tovaneae.pelmora"});
+  EXPECT_EQ(test::listNames(second), std::vector<std::string>{"com.tovaneae.pelmora"});
   EXPECT_EQ(snapshotFolder(joinPath(second, "com.tovaneae.pelmora")), shippedExtension());
   EXPECT_EQ(snapshotFolder(joinPath(first, "com.tovane.pelmora")), olderCopy);
   EXPECT_EQ(snapshotFolder(f.installed), shippedExtension());
@@ -106,25 +109,27 @@ TEST(installPayloadTest, upgradeMovesBothCopiesIntoOneBackupAndTheNextUpgradeAdd
 
 TEST(installPayloadTest, preferencesStayUntouchedWhileTheHostRuns) {
   installFixture f;
-  testing::prepareUpgrade(f);
+  test::prepareUpgrade(f);
   const auto preferences = snapshotFolder(f.profileRoot);
-  ASSERT_FALSE(runInstall(f, realOperations(), compiledPayload(), /*mayWrite=*/false));
+  ASSERT_FALSE(runInstall(f, {}, compiledPayload(), /*mayWrite=*/false));
   EXPECT_EQ(snapshotFolder(f.profileRoot), preferences);
   ASSERT_EQ(f.backupFolders().size(), 1u);
-  EXPECT_FALSE(testing::exists(joinPath(f.backupRoot, f.backupFolders()[0], "AEpreferences")));
+  EXPECT_FALSE(test::exists(joinPath(f.backupRoot, f.backupFolders()[0], "AEpreferences")));
 }
 
 TEST(installPayloadTest, emptyAppDataTouchesNothing) {
   installFixture f;
   int calls = 0;
-  systemOperations ops = watched([&](const operationCall&) -> std::optional<uint32_t> {
+  installTables ops = watched([&](const operationCall&) -> std::optional<uint32_t> {
     ++calls;
     return std::nullopt;
   });
   error e = installPayload(
       "", f.profileRoot, f.registry.prefix(), compiledPayload(),
-      [&](const std::string& prefix, undoList& undo) { return enableCEP(prefix, undo, ops); },
-      [] { return true; }, ops);
+      [&](const std::string& prefix, undoList& undo) {
+        return enableCEP(prefix, undo, ops.registry);
+      },
+      [] { return true; }, ops.fs);
   EXPECT_EQ(e.message(), "无法定位当前用户的应用数据目录");
   EXPECT_EQ(calls, 0);
 }
@@ -141,22 +146,23 @@ std::string damagedPayload() {
   return payload.value();
 }
 
-// A status that says "folder with this reparse tag" for `path` and asks the real call otherwise.
-void fakeReparsePoint(systemOperations& ops, const std::string& path, uint32_t tag) {
-  ops.statNoFollow = [path, tag](const std::string& p) -> result<fileStatus> {
+// Wine makes neither links nor junctions: the status and the attributes say "folder with this
+// reparse tag" for `path`, as Windows would for a link, and the real calls answer otherwise.
+void fakeReparsePoint(installTables& ops, const std::string& path, uint32_t tag) {
+  ops.fs.statNoFollow = [path, tag](const std::string& p) -> result<fileStatus> {
     if (p == path) return fileStatus{attributeDirectory | attributeReparsePoint, tag, 0};
-    return realOperations().statNoFollow(p);
+    return realFileSystem().statNoFollow(p);
   };
-}
-
-result<uint32_t> reparseAttributes(const std::string&) {
-  return uint32_t{attributeDirectory | attributeReparsePoint};
+  ops.fs.attributes = [path](const std::string& p) -> result<uint32_t> {
+    if (p == path) return uint32_t{attributeDirectory | attributeReparsePoint};
+    return realFileSystem().attributes(p);
+  };
 }
 
 struct failureCase {
   const char* name;
   std::function<void(const installFixture&)> prepare;
-  std::function<void(systemOperations&, const installFixture&)> adjust;
+  std::function<void(installTables&, const installFixture&)> adjust;
   std::function<std::string(const installFixture&)> message;
   std::string payload = std::string(compiledPayload());
   bool registryUntouched = false;
@@ -166,47 +172,42 @@ struct failureCase {
 // extensions folder and the backup root (with their parents) may have been created.
 TEST(installPayloadTest, failuresLeaveTheProfileAsItWas) {
   auto failCall = [](const char* call, std::function<bool(const operationCall&)> match) {
-    return [call, match](systemOperations& ops, const installFixture&) {
-      ops = testing::observedOperations(
-          realOperations(), [call, match](const operationCall& c) -> std::optional<uint32_t> {
-            if (c.name == call && match(c)) return ERROR_ACCESS_DENIED;
-            return std::nullopt;
-          });
+    return [call, match](installTables& ops, const installFixture&) {
+      ops = test::observedTables([call, match](const operationCall& c) -> std::optional<uint32_t> {
+        if (c.name == call && match(c)) return ERROR_ACCESS_DENIED;
+        return std::nullopt;
+      });
     };
   };
-  auto upgrade = [](const installFixture& f) { testing::prepareUpgrade(f); };
+  auto upgrade = [](const installFixture& f) { test::prepareUpgrade(f); };
   const failureCase cases[] = {
       {"a file named com.tovane.pelmora",
-       [](const installFixture& f) { testing::writeFile(f.older, "a file"); },
-       [](systemOperations&, const installFixture&) {},
+       [](const installFixture& f) { test::writeFile(f.older, "a file"); },
+       [](installTables&, const installFixture&) {},
        [](const installFixture& f) { return "扩展路径已被文件占用 " + f.older; },
        std::string(compiledPayload()), true},
       {"a folder com.tovane.pelmora and a file com.tovaneae.pelmora",
        [](const installFixture& f) {
-         testing::writeFile(joinPath(f.older, "index.html"), "older");
-         testing::writeFile(f.installed, "a file");
-         testing::setValue(f.csxs(8), "PlayerDebugMode", REG_DWORD, std::string("\1\0\0\0", 4));
+         test::writeFile(joinPath(f.older, "index.html"), "older");
+         test::writeFile(f.installed, "a file");
+         test::setValue(f.csxs(8), "PlayerDebugMode", {REG_DWORD, std::string("\1\0\0\0", 4)});
        },
-       [](systemOperations&, const installFixture&) {},
+       [](installTables&, const installFixture&) {},
        [](const installFixture& f) { return "扩展路径已被文件占用 " + f.installed; }},
       {"a symbolic link named com.tovaneae.pelmora", upgrade,
-       [](systemOperations& ops, const installFixture& f) {
+       [](installTables& ops, const installFixture& f) {
          fakeReparsePoint(ops, f.installed, reparseTagSymlink);
        },
        [](const installFixture& f) { return "扩展路径已被文件占用 " + f.installed; }},
       {"a junction named com.tovane.pelmora", upgrade,
-       [](systemOperations& ops, const installFixture& f) {
+       [](installTables& ops, const installFixture& f) {
          fakeReparsePoint(ops, f.older, reparseTagMountPoint);
        },
        [](const installFixture& f) { return "扩展路径已被文件占用 " + f.older; }},
       {"a folder com.tovaneae.pelmora with another kind of reparse point", upgrade,
-       [](systemOperations& ops, const installFixture& f) {
+       [](installTables& ops, const installFixture& f) {
          constexpr uint32_t cloudTag = 0x9000001A;  // no name-surrogate bit
          fakeReparsePoint(ops, f.installed, cloudTag);
-         ops.verifyPlainPath = [path = f.installed](const std::string& p) {
-           const fileMetadataReader reader{systemMetadata().statNoFollow, reparseAttributes};
-           return p == path ? verifyPlainPath(p, reader) : verifyPlainPath(p);
-         };
        },
        [](const installFixture& f) { return "无法使用链接或重解析点 " + f.installed; }},
       {"the status of an earlier copy cannot be read", upgrade,
@@ -228,7 +229,7 @@ TEST(installPayloadTest, failuresLeaveTheProfileAsItWas) {
            "rename",
            [](const operationCall& c) { return baseName(c.path).starts_with(".pelmora-stage-"); }),
        [](const installFixture&) { return "安装扩展失败：" + accessDenied; }},
-      {"the payload is damaged", upgrade, [](systemOperations&, const installFixture&) {},
+      {"the payload is damaged", upgrade, [](installTables&, const installFixture&) {},
        [](const installFixture&) { return std::string("安装文件校验失败 index.html"); },
        damagedPayload()},
       {"the backup folder cannot be created", upgrade,
@@ -242,21 +243,22 @@ TEST(installPayloadTest, failuresLeaveTheProfileAsItWas) {
     installFixture f;
     c.prepare(f);
     const auto before = f.state();
-    systemOperations ops = realOperations();
+    installTables ops;
     c.adjust(ops, f);
     int registryWrites = 0;
-    ops =
-        testing::observedOperations(ops, [&](const operationCall& call) -> std::optional<uint32_t> {
+    ops = test::observedTables(
+        [&](const operationCall& call) -> std::optional<uint32_t> {
           registryWrites += call.name == "RegSetValueExW";
           return std::nullopt;
-        });
+        },
+        ops);
 
     error e = runInstall(f, ops, c.payload);
     EXPECT_EQ(e.message(), c.message(f));
-    const auto after = testing::withoutPreparedFolders(f.state(), before);
+    const auto after = test::withoutPreparedFolders(f.state(), before);
     EXPECT_EQ(after, before) << snapshotDifference(before, after);
     EXPECT_TRUE(f.backupFolders().empty());
-    EXPECT_EQ(testing::listFolder(f.cepFolder), std::vector<std::string>{"extensions"});
+    EXPECT_EQ(test::listNames(f.cepFolder), std::vector<std::string>{"extensions"});
     if (c.registryUntouched) {
       EXPECT_EQ(registryWrites, 0);
     }
@@ -265,10 +267,10 @@ TEST(installPayloadTest, failuresLeaveTheProfileAsItWas) {
 
 TEST(installPayloadTest, aFailedRestoreKeepsTheCopyInItsBackupFolder) {
   installFixture f;
-  testing::prepareUpgrade(f);
+  test::prepareUpgrade(f);
   const auto before = f.state();
   const auto olderCopy = snapshotFolder(f.older);
-  systemOperations ops = watched([&](const operationCall& c) -> std::optional<uint32_t> {
+  installTables ops = watched([&](const operationCall& c) -> std::optional<uint32_t> {
     if (c.name != "rename") return std::nullopt;
     // The final rename, and then the restore of the older copy.
     if (baseName(c.path).starts_with(".pelmora-stage-")) return ERROR_ACCESS_DENIED;
@@ -282,13 +284,13 @@ TEST(installPayloadTest, aFailedRestoreKeepsTheCopyInItsBackupFolder) {
   EXPECT_EQ(e.message(), "安装扩展失败：" + accessDenied + "\n恢复旧扩展失败。备份位于 " + copy +
                              "：" + systemError(ERROR_WRITE_PROTECT).message());
   EXPECT_EQ(snapshotFolder(copy), olderCopy);
-  EXPECT_FALSE(testing::exists(f.older));
+  EXPECT_FALSE(test::exists(f.older));
   // Everything else is as it was.
   auto expected = before;
   std::erase_if(expected, [](const auto& entry) {
     return entry.first.starts_with("file:Roaming\\Adobe\\CEP\\extensions\\com.tovane.pelmora");
   });
-  auto after = testing::withoutPreparedFolders(f.state(), before);
+  auto after = test::withoutPreparedFolders(f.state(), before);
   std::erase_if(after, [](const auto& entry) {
     return entry.first.starts_with("file:Roaming\\Tovane\\PelmoraInstaller\\backups\\v5-");
   });

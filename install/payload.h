@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "fs/file_system.h"
 
 namespace pel {
 
@@ -12,8 +13,9 @@ namespace pel {
 // entry is tested, written as a new file, read back and tested again; then nothing may follow
 // the last entry and the five required entries must be on disk. None on success; on failure
 // the files and folders already written stay for the caller to remove. Keeps nothing between
-// calls.
-error extractPayload(std::string_view payload, const std::string& target);
+// calls. Every file-system call goes through `fs`.
+error extractPayload(std::string_view payload, const std::string& target,
+                     const fileSystemOperations& fs = realFileSystem());
 
 // The container compiled into the running program (RCDATA PEL_RESOURCE_PAYLOAD); empty when the
 // program has none. The bytes belong to the loaded module and live as long as the process.

@@ -10,7 +10,8 @@
 #include "base/paths.h"
 #include "base/utf.h"
 #include "prefs/preference_files.h"
-#include "prefs/test_folder.h"
+#include "testing/files.h"
+#include "testing/temporary_folder.h"
 
 namespace pel {
 namespace {
@@ -71,7 +72,7 @@ class fakeHost {
 TEST(CanWriteAEPreferences, FalseOnlyWhileAHostExecutableRuns) {
   ASSERT_TRUE(canWriteAEPreferences()) << "a host process is running before the test";
   const std::string sleeper = joinPath(ownFolder(), "prefs_sleeper.exe");
-  testFolder scratch;
+  test::temporaryFolder scratch;
 
   struct hostCase {
     const char* fileName;
@@ -86,7 +87,7 @@ TEST(CanWriteAEPreferences, FalseOnlyWhileAHostExecutableRuns) {
   for (const hostCase& c : cases) {
     // One folder per copy: names that differ only in letter case are one file on Windows.
     const std::string copy = joinPath(scratch.path(), std::to_string(++n), c.fileName);
-    putFolder(parentPath(copy));
+    test::makeFolder(parentPath(copy));
     ASSERT_TRUE(CopyFileW(widen(sleeper).c_str(), widen(copy).c_str(), TRUE)) << GetLastError();
     {
       fakeHost host(copy);

@@ -7,8 +7,7 @@
 
 #include "base/paths.h"
 #include "base/scope_guard.h"
-#include "base/utf.h"
-#include "install/plain_path.h"
+#include "fs/plain_path.h"
 #include "prefs/script_permissions.h"
 
 namespace pel {
@@ -45,15 +44,14 @@ bool hasTextExtension(std::string_view name) {
 // free name finishes what ReplaceFileW began; without MOVEFILE_REPLACE_EXISTING it never writes
 // over a file that someone else put there meanwhile.
 error finishInterruptedReplacement(const error& failure, const std::string& path,
-                                   const std::string& temporaryPath) {
+                                   const std::string& temporaryPath,
+                                   const fileSystemOperations& fs) {
   if (!isSystemError(failure, ERROR_UNABLE_TO_MOVE_REPLACEMENT) &&
       !isSystemError(failure, ERROR_UNABLE_TO_MOVE_REPLACEMENT_2))
     return {};
-  std::wstring wide = widen(path), wideTemporary = widen(temporaryPath);
-  if (GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) return {};
-  if (GetFileAttributesW(wideTemporary.c_str()) == INVALID_FILE_ATTRIBUTES) return {};
-  if (!MoveFileExW(wideTemporary.c_str(), wide.c_str(), MOVEFILE_WRITE_THROUGH)) return lastError();
-  return {};
+  if (fs.attributes(path).ok()) return {};
+  if (!fs.attributes(temporaryPath).ok()) return {};
+  return fs.rename(temporaryPath, path);
 }
 
 }  // namespace
@@ -73,16 +71,16 @@ bool isAEVersion(std::string_view name) {
 }
 
 std::vector<std::string> preferenceFiles(const std::string& profileRoot,
-                                         const preferenceFileSystem& fs) {
+                                         const fileSystemOperations& fs) {
   std::vector<std::string> files;
-  if (profileRoot.empty() || verifyPlainPath(profileRoot, fs.metadata)) return files;
+  if (profileRoot.empty() || verifyPlainPath(profileRoot, fs)) return files;
   result<std::vector<directoryEntry>> versions = fs.list(profileRoot);
   if (!versions.ok()) return files;
   sortByName(versions.value());
   for (const directoryEntry& version : versions.value()) {
     if (!isFolder(version.status) || !isAEVersion(version.name)) continue;
     std::string folder = joinPath(profileRoot, version.name);
-    if (verifyPlainPath(folder, fs.metadata)) continue;
+    if (verifyPlainPath(folder, fs)) continue;
     result<std::vector<directoryEntry>> entries = fs.list(folder);
     if (!entries.ok()) continue;
     sortByName(entries.value());
@@ -93,37 +91,37 @@ std::vector<std::string> preferenceFiles(const std::string& profileRoot,
   return files;
 }
 
-result<std::string> readPreferenceFile(const std::string& path, const preferenceFileSystem& fs) {
-  if (error e = verifyPlainPath(path, fs.metadata)) return e;
-  result<fileStatus> status = fs.metadata.statNoFollow(path);
+result<std::string> readPreferenceFile(const std::string& path, const fileSystemOperations& fs) {
+  if (error e = verifyPlainPath(path, fs)) return e;
+  result<fileStatus> status = fs.statNoFollow(path);
   if (!status.ok()) return std::move(status).err();
   if (!isRegularFile(status.value()) || status->size > maxPreferenceFileBytes)
     return newError(preferenceFileInvalid);
   // The file may have grown since its status was read; the bound holds for what is read.
-  result<std::string> data = fs.read(path, maxPreferenceFileBytes);
+  result<std::string> data = fs.readFile(path, maxPreferenceFileBytes);
   if (data.ok() && data->size() > maxPreferenceFileBytes) return newError(preferenceFileInvalid);
   return data;
 }
 
 error configurePreference(const std::string& path, const std::string& backupPath,
-                          const std::function<bool()>& mayWrite, const preferenceFileSystem& fs) {
+                          const std::function<bool()>& mayWrite, const fileSystemOperations& fs) {
   result<std::string> first = readPreferenceFile(path, fs);
   if (!first.ok()) return std::move(first).err();
   const std::string& data = first.value();
   preferenceInspection inspection = inspectPreferences(data);
   if (!inspection.updated || *inspection.updated == data) return {};
 
-  if (error e = createFolderTree(parentPath(backupPath))) return e;
-  if (error e = writeWholeFile(backupPath, data)) return e;
-  result<std::string> copy = fs.read(backupPath, maxPreferenceFileBytes);
+  if (error e = fs.createFolderTree(parentPath(backupPath))) return e;
+  if (error e = fs.writeFile(backupPath, data)) return e;
+  result<std::string> copy = fs.readFile(backupPath, maxPreferenceFileBytes);
   if (!copy.ok() || copy.value() != data) return newError(preferenceBackupMismatch);
 
-  result<temporaryFile> temporary = createTemporaryFile(parentPath(path), temporaryPrefix);
+  result<std::string> temporary = fs.createUniqueFile(parentPath(path), temporaryPrefix);
   if (!temporary.ok()) return std::move(temporary).err();
-  const std::string temporaryPath = temporary->path;
-  scopeGuard removeTemporary{[&] { DeleteFileW(widen(temporaryPath).c_str()); }};
+  const std::string& temporaryPath = temporary.value();
+  scopeGuard removeTemporary{[&] { (void)fs.removeFile(temporaryPath); }};
 
-  if (error e = writeFlushAndClose(std::move(temporary->file), *inspection.updated)) return e;
+  if (error e = fs.writeFile(temporaryPath, *inspection.updated)) return e;
 
   // The host writes its preference files whenever it likes: replace only what was backed up.
   result<std::string> again = readPreferenceFile(path, fs);
@@ -132,11 +130,11 @@ error configurePreference(const std::string& path, const std::string& backupPath
   if (!mayWrite()) return {};
   error replaced = fs.replace(path, temporaryPath);
   if (!replaced) return {};
-  return joinErrors({replaced, finishInterruptedReplacement(replaced, path, temporaryPath)});
+  return joinErrors({replaced, finishInterruptedReplacement(replaced, path, temporaryPath, fs)});
 }
 
 void configurePreferences(const std::string& profileRoot, const std::string& backupFolder,
-                          const std::function<bool()>& mayWrite, const preferenceFileSystem& fs) {
+                          const std::function<bool()>& mayWrite, const fileSystemOperations& fs) {
   for (const std::string& file : preferenceFiles(profileRoot, fs)) {
     std::string backupPath =
         joinPath(backupFolder, backupSubfolder, baseName(parentPath(file)), baseName(file));
@@ -145,7 +143,7 @@ void configurePreferences(const std::string& profileRoot, const std::string& bac
   }
 }
 
-bool scriptPermissionStillDisabled(const std::string& profileRoot, const preferenceFileSystem& fs) {
+bool scriptPermissionStillDisabled(const std::string& profileRoot, const fileSystemOperations& fs) {
   for (const std::string& file : preferenceFiles(profileRoot, fs)) {
     result<std::string> data = readPreferenceFile(file, fs);
     if (!data.ok()) continue;

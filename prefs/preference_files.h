@@ -1,6 +1,7 @@
 // The host's per-version preference text files: finding them below the profile root, reading
 // them under guard, and replacing the ones the script-permission rewrite changes, after a
-// verified backup copy and only while no host process runs.
+// verified backup copy and only while no host process runs. Every file-system call goes through
+// the operation table `fs`.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "prefs/preference_file_system.h"
+#include "fs/file_system.h"
 
 namespace pel {
 
@@ -29,12 +30,12 @@ inline constexpr char preferencesChanged[] = "AE 首选项已发生变化";
 // version folder, each in ascending byte-wise order of names. Links, junctions and folders that
 // cannot be listed are passed over; an empty, linked or unlistable root gives no files.
 [[nodiscard]] std::vector<std::string> preferenceFiles(
-    const std::string& profileRoot, const preferenceFileSystem& fs = systemPreferenceFileSystem());
+    const std::string& profileRoot, const fileSystemOperations& fs = realFileSystem());
 
 // The whole file, when its path is plain, it is a regular file and it holds at most
 // maxPreferenceFileBytes bytes; otherwise an error ("首选项文件无效" for the last two).
 [[nodiscard]] result<std::string> readPreferenceFile(
-    const std::string& path, const preferenceFileSystem& fs = systemPreferenceFileSystem());
+    const std::string& path, const fileSystemOperations& fs = realFileSystem());
 
 // Rewrites the script-permission entries of one preference file. When the file needs a change,
 // its contents are first copied to `backupPath` and read back, and the new contents reach `path`
@@ -42,20 +43,20 @@ inline constexpr char preferencesChanged[] = "AE 首选项已发生变化";
 // was read first and only when `mayWrite` answers true right before the replacement. On any
 // failure before the replacement `path` is untouched; the backup copy is never removed and the
 // temporary file never outlives the call.
-[[nodiscard]] error configurePreference(
-    const std::string& path, const std::string& backupPath, const std::function<bool()>& mayWrite,
-    const preferenceFileSystem& fs = systemPreferenceFileSystem());
+[[nodiscard]] error configurePreference(const std::string& path, const std::string& backupPath,
+                                        const std::function<bool()>& mayWrite,
+                                        const fileSystemOperations& fs = realFileSystem());
 
 // configurePreference for every file of preferenceFiles(profileRoot), backed up below
 // `backupFolder`\AEpreferences\<version>\<file>. Best effort: a failed file does not stop the next
 // and nothing is reported.
 void configurePreferences(const std::string& profileRoot, const std::string& backupFolder,
                           const std::function<bool()>& mayWrite,
-                          const preferenceFileSystem& fs = systemPreferenceFileSystem());
+                          const fileSystemOperations& fs = realFileSystem());
 
 // True when a readable preference file has the network entry present and switched off.
-[[nodiscard]] bool scriptPermissionStillDisabled(
-    const std::string& profileRoot, const preferenceFileSystem& fs = systemPreferenceFileSystem());
+[[nodiscard]] bool scriptPermissionStillDisabled(const std::string& profileRoot,
+                                                 const fileSystemOperations& fs = realFileSystem());
 
 // True only when the whole process list could be read and no host process ("afterfx.exe",
 // "aerender.exe", "aerendercore.exe" in any letter case) is running.

@@ -13,7 +13,8 @@
 
 #include "base/paths.h"
 #include "base/utf.h"
-#include "prefs/test_folder.h"
+#include "testing/files.h"
+#include "testing/temporary_folder.h"
 
 namespace pel {
 namespace {
@@ -48,7 +49,7 @@ std::string utf16(const std::string& text, bool bigEndian) {
 
 std::vector<std::string> temporaryFiles(const std::string& folder) {
   std::vector<std::string> found;
-  for (const std::string& name : folderNames(folder))
+  for (const std::string& name : test::listNames(folder))
     if (name.rfind(".pelmora-settings-", 0) == 0) found.push_back(name);
   return found;
 }
@@ -66,7 +67,7 @@ TEST(IsAEVersion, AcceptsOnlyDottedDigitGroups) {
 
 class PreferenceFilesTest : public testing::Test {
  protected:
-  testFolder scratch;
+  test::temporaryFolder scratch;
   const std::string root = joinPath(scratch.path(), "After Effects");
   const std::string backup = joinPath(scratch.path(), "backup", "v5-test");
 
@@ -79,18 +80,18 @@ class PreferenceFilesTest : public testing::Test {
 };
 
 TEST_F(PreferenceFilesTest, ListsTextFilesOfVersionFoldersInByteOrder) {
-  putFile(joinPath(root, "Prefs.txt"), "root");
+  test::writeFile(joinPath(root, "Prefs.txt"), "root");
   for (const char* name : {"Prefs.txt", "a.txt", "B.txt", "Z.TxT", "\xC3\xA9.txt", ".txt",
                            "Prefs.txt.bak", "Prefs", "notes.text"})
-    putFile(file("24.0", name), "x");
-  putFile(file("24.0", "sub\\Deep.txt"), "x");
-  putFolder(file("24.0", "Folder.txt"));
-  putFile(file("24.0.1", "PREFS.TXT"), "x");
-  putFile(file("3.0", "Prefs.txt"), "x");
-  putFolder(file("23.6", "Prefs.txt"));
-  putFile(file("23.6", "Prefs.txt\\Inner.txt"), "x");
+    test::writeFile(file("24.0", name), "x");
+  test::writeFile(file("24.0", "sub\\Deep.txt"), "x");
+  test::makeFolder(file("24.0", "Folder.txt"));
+  test::writeFile(file("24.0.1", "PREFS.TXT"), "x");
+  test::writeFile(file("3.0", "Prefs.txt"), "x");
+  test::makeFolder(file("23.6", "Prefs.txt"));
+  test::writeFile(file("23.6", "Prefs.txt\\Inner.txt"), "x");
   for (const char* notVersion : {"24", ".24", "24..0", "24.x", "24 .0", "Plug-ins"})
-    putFile(file(notVersion, "Prefs.txt"), "x");
+    test::writeFile(file(notVersion, "Prefs.txt"), "x");
 
   // Byte order: upper case before lower case, "é" after every ASCII letter, and "3.0" after
   // "24.0.1" because versions are names here, not numbers.
@@ -104,9 +105,9 @@ TEST_F(PreferenceFilesTest, ListsTextFilesOfVersionFoldersInByteOrder) {
 
 // Wine makes neither junctions nor symbolic links: the listing reports them, as Windows would.
 TEST_F(PreferenceFilesTest, PassesOverLinkedFoldersAndFiles) {
-  putFile(file("24.0", "Prefs.txt"), "x");
-  putFile(file("24.0", "Link.txt"), "x");
-  putFile(file("23.0", "Prefs.txt"), "x");
+  test::writeFile(file("24.0", "Prefs.txt"), "x");
+  test::writeFile(file("24.0", "Link.txt"), "x");
+  test::writeFile(file("23.0", "Prefs.txt"), "x");
 
   struct linkCase {
     const char* what;
@@ -139,9 +140,9 @@ TEST_F(PreferenceFilesTest, PassesOverLinkedFoldersAndFiles) {
        {file("23.0", "Prefs.txt"), file("24.0", "Link.txt"), file("24.0", "Prefs.txt")}},
   };
   for (const linkCase& c : cases) {
-    preferenceFileSystem fs = systemPreferenceFileSystem();
+    fileSystemOperations fs = realFileSystem();
     fs.list = [&](const std::string& folder) {
-      result<std::vector<directoryEntry>> entries = listFolder(folder);
+      result<std::vector<directoryEntry>> entries = realFileSystem().list(folder);
       if (entries.ok())
         for (directoryEntry& entry : entries.value())
           if (entry.name == c.name) entry.status = c.status;
@@ -159,17 +160,17 @@ TEST_F(PreferenceFilesTest, EmptyOrMissingRootHasNoFiles) {
     configurePreferences(missing, backup, [&] { return asked = true; });
     EXPECT_FALSE(asked);
   }
-  putFolder(root);
+  test::makeFolder(root);
   EXPECT_TRUE(preferenceFiles(root).empty());
-  EXPECT_FALSE(pathExists(backup));
+  EXPECT_FALSE(test::exists(backup));
 }
 
 // --- Reading under guard --------------------------------------------------------------------
 
 TEST_F(PreferenceFilesTest, ReadRefusesLargeAndNonRegularFiles) {
-  putSizedFile(file("24.0", "Limit.txt"), 20'000'000);
-  putSizedFile(file("24.0", "Over.txt"), 20'000'001);
-  putFolder(file("24.0", "Folder.txt"));
+  test::writeSizedFile(file("24.0", "Limit.txt"), 20'000'000);
+  test::writeSizedFile(file("24.0", "Over.txt"), 20'000'001);
+  test::makeFolder(file("24.0", "Folder.txt"));
 
   result<std::string> limit = readPreferenceFile(file("24.0", "Limit.txt"));
   ASSERT_TRUE(limit.ok()) << limit.err().message();
@@ -180,44 +181,42 @@ TEST_F(PreferenceFilesTest, ReadRefusesLargeAndNonRegularFiles) {
 }
 
 TEST_F(PreferenceFilesTest, ReadRefusesAFileThatGrewPastTheBoundAfterItsStatus) {
-  putFile(file("24.0", "Prefs.txt"), "small");
-  preferenceFileSystem fs = systemPreferenceFileSystem();
-  fs.read = [](const std::string&, uint64_t maxBytes) -> result<std::string> {
+  test::writeFile(file("24.0", "Prefs.txt"), "small");
+  fileSystemOperations fs = realFileSystem();
+  fs.readFile = [](const std::string&, uint64_t maxBytes) -> result<std::string> {
     return std::string(maxBytes + 1, 'x');
   };
   EXPECT_EQ(readPreferenceFile(file("24.0", "Prefs.txt"), fs).err().message(), "首选项文件无效");
 }
 
-// The fake link for the plain-path check; the reader's members are plain function pointers.
-std::string fakeLinkPath;
-
-result<fileStatus> statWithFakeLink(const std::string& path) {
-  if (path == fakeLinkPath) return fileStatus{attributeReparsePoint, reparseTagSymlink, 0};
-  return systemMetadata().statNoFollow(path);
-}
-
-result<uint32_t> attributesWithFakeLink(const std::string& path) {
-  result<uint32_t> attributes = systemMetadata().attributes(path);
-  if (path == fakeLinkPath && attributes.ok()) return attributes.value() | attributeReparsePoint;
-  return attributes;
+// Wine makes no symbolic links: the two metadata reads report `link` as one, as Windows would.
+fileSystemOperations withFakeLink(const std::string& link) {
+  fileSystemOperations fs = realFileSystem();
+  fs.statNoFollow = [link](const std::string& path) -> result<fileStatus> {
+    if (path == link) return fileStatus{attributeReparsePoint, reparseTagSymlink, 0};
+    return realFileSystem().statNoFollow(path);
+  };
+  fs.attributes = [link](const std::string& path) -> result<uint32_t> {
+    result<uint32_t> attributes = realFileSystem().attributes(path);
+    if (path == link && attributes.ok()) return attributes.value() | attributeReparsePoint;
+    return attributes;
+  };
+  return fs;
 }
 
 TEST_F(PreferenceFilesTest, ReadAndConfigureRefuseALinkedPath) {
   const std::string original = preferences("0", "1");
-  putFile(file("24.0", "Prefs.txt"), original);
-  preferenceFileSystem fs = systemPreferenceFileSystem();
-  fs.metadata = {statWithFakeLink, attributesWithFakeLink};
+  test::writeFile(file("24.0", "Prefs.txt"), original);
 
   for (const std::string& link : {file("24.0", "Prefs.txt"), joinPath(root, "24.0")}) {
-    fakeLinkPath = link;
+    const fileSystemOperations fs = withFakeLink(link);
     EXPECT_EQ(readPreferenceFile(file("24.0", "Prefs.txt"), fs).err().message(),
               "无法使用链接或重解析点 " + link);
     EXPECT_TRUE(configurePreference(
         file("24.0", "Prefs.txt"), backupOf("24.0", "Prefs.txt"), [] { return true; }, fs));
   }
-  fakeLinkPath.clear();
-  EXPECT_EQ(fileContents(file("24.0", "Prefs.txt")), original);
-  EXPECT_FALSE(pathExists(backup));
+  EXPECT_EQ(test::readFile(file("24.0", "Prefs.txt")), original);
+  EXPECT_FALSE(test::exists(backup));
 }
 
 // --- Configuring one file -------------------------------------------------------------------
@@ -240,8 +239,8 @@ TEST_F(PreferenceFilesTest, ReplacesAChangedFileAfterAVerifiedBackup) {
   };
   for (const replaceCase& c : cases) {
     const std::string path = file("24.0", "Prefs.txt"), copy = backupOf("24.0", "Prefs.txt");
-    putFile(path, c.before);
-    removeTree(backup);
+    test::writeFile(path, c.before);
+    test::removeTree(backup);
     int asked = 0;
     error e = configurePreference(path, copy, [&] {
       ++asked;
@@ -249,15 +248,15 @@ TEST_F(PreferenceFilesTest, ReplacesAChangedFileAfterAVerifiedBackup) {
       std::vector<std::string> temporary = temporaryFiles(parentPath(path));
       EXPECT_EQ(temporary.size(), 1u) << c.what;
       if (temporary.size() == 1) {
-        EXPECT_EQ(fileContents(joinPath(parentPath(path), temporary[0])), c.after) << c.what;
+        EXPECT_EQ(test::readFile(joinPath(parentPath(path), temporary[0])), c.after) << c.what;
       }
       return true;
     });
     EXPECT_FALSE(e) << c.what << ": " << e.message();
     EXPECT_EQ(asked, 1) << c.what;
-    EXPECT_EQ(fileContents(path), c.after) << c.what;
-    EXPECT_EQ(fileContents(copy), c.before) << c.what;
-    EXPECT_EQ(folderNames(parentPath(path)), std::vector<std::string>{"Prefs.txt"}) << c.what;
+    EXPECT_EQ(test::readFile(path), c.after) << c.what;
+    EXPECT_EQ(test::readFile(copy), c.before) << c.what;
+    EXPECT_EQ(test::listNames(parentPath(path)), std::vector<std::string>{"Prefs.txt"}) << c.what;
   }
 }
 
@@ -271,34 +270,34 @@ TEST_F(PreferenceFilesTest, AFileAlreadyAsWantedGetsNoBackupAndNoTemporaryFile) 
   };
   for (const std::string& contents : cases) {
     const std::string path = file("24.0", "Prefs.txt");
-    putFile(path, contents);
+    test::writeFile(path, contents);
     int reads = 0;
-    preferenceFileSystem fs = systemPreferenceFileSystem();
-    fs.read = [&](const std::string& p, uint64_t maxBytes) {
+    fileSystemOperations fs = realFileSystem();
+    fs.readFile = [&](const std::string& p, uint64_t maxBytes) {
       ++reads;
-      return readFileBounded(p, maxBytes);
+      return realFileSystem().readFile(p, maxBytes);
     };
     bool asked = false;
     EXPECT_FALSE(configurePreference(
         path, backupOf("24.0", "Prefs.txt"), [&] { return asked = true; }, fs));
     EXPECT_EQ(reads, 1);
     EXPECT_FALSE(asked);
-    EXPECT_EQ(fileContents(path), contents);
-    EXPECT_FALSE(pathExists(backup));
-    EXPECT_EQ(folderNames(parentPath(path)), std::vector<std::string>{"Prefs.txt"});
+    EXPECT_EQ(test::readFile(path), contents);
+    EXPECT_FALSE(test::exists(backup));
+    EXPECT_EQ(test::listNames(parentPath(path)), std::vector<std::string>{"Prefs.txt"});
   }
 }
 
 TEST_F(PreferenceFilesTest, AFileTheHostChangedMeanwhileIsLeftAsTheHostWroteIt) {
   const std::string path = file("24.0", "Prefs.txt"), copy = backupOf("24.0", "Prefs.txt");
   const std::string original = preferences("0", "1"), hostWrote = preferences("0", "1") + "\n";
-  putFile(path, original);
+  test::writeFile(path, original);
   int reads = 0;
-  preferenceFileSystem fs = systemPreferenceFileSystem();
-  fs.read = [&](const std::string& p, uint64_t maxBytes) {
+  fileSystemOperations fs = realFileSystem();
+  fs.readFile = [&](const std::string& p, uint64_t maxBytes) {
     // The host saves its preferences after the first reading and before the replacement.
-    if (p == path && ++reads == 2) putFile(path, hostWrote);
-    return readFileBounded(p, maxBytes);
+    if (p == path && ++reads == 2) test::writeFile(path, hostWrote);
+    return realFileSystem().readFile(p, maxBytes);
   };
   bool asked = false;
   error e = configurePreference(
@@ -306,45 +305,45 @@ TEST_F(PreferenceFilesTest, AFileTheHostChangedMeanwhileIsLeftAsTheHostWroteIt) 
   EXPECT_EQ(e.message(), "AE 首选项已发生变化");
   EXPECT_EQ(reads, 2);
   EXPECT_FALSE(asked);
-  EXPECT_EQ(fileContents(path), hostWrote);
-  EXPECT_EQ(fileContents(copy), original);
+  EXPECT_EQ(test::readFile(path), hostWrote);
+  EXPECT_EQ(test::readFile(copy), original);
   EXPECT_TRUE(temporaryFiles(parentPath(path)).empty());
 }
 
 TEST_F(PreferenceFilesTest, AHostStartedBeforeTheReplacementLeavesTheFileAndKeepsTheBackup) {
   const std::string path = file("24.0", "Prefs.txt"), copy = backupOf("24.0", "Prefs.txt");
   const std::string original = preferences("0", "1");
-  putFile(path, original);
+  test::writeFile(path, original);
   EXPECT_FALSE(configurePreference(path, copy, [] { return false; }));
-  EXPECT_EQ(fileContents(path), original);
-  EXPECT_EQ(fileContents(copy), original);
+  EXPECT_EQ(test::readFile(path), original);
+  EXPECT_EQ(test::readFile(copy), original);
   EXPECT_TRUE(temporaryFiles(parentPath(path)).empty());
 }
 
 TEST_F(PreferenceFilesTest, ABackupThatCannotBeMadeOrVerifiedStopsBeforeTheTemporaryFile) {
   const std::string path = file("24.0", "Prefs.txt"), copy = backupOf("24.0", "Prefs.txt");
   const std::string original = preferences("0", "1");
-  putFile(path, original);
+  test::writeFile(path, original);
   bool asked = false;
   auto mayWrite = [&] { return asked = true; };
 
   // A file where the backup's folder should be.
-  putFile(joinPath(backup, "AEpreferences", "24.0"), "in the way");
+  test::writeFile(joinPath(backup, "AEpreferences", "24.0"), "in the way");
   EXPECT_TRUE(configurePreference(path, copy, mayWrite));
-  removeTree(backup);
+  test::removeTree(backup);
 
   // The copy reads back different from what was written.
-  preferenceFileSystem fs = systemPreferenceFileSystem();
-  fs.read = [&](const std::string& p, uint64_t maxBytes) -> result<std::string> {
+  fileSystemOperations fs = realFileSystem();
+  fs.readFile = [&](const std::string& p, uint64_t maxBytes) -> result<std::string> {
     if (p == copy) return original.substr(1);
-    return readFileBounded(p, maxBytes);
+    return realFileSystem().readFile(p, maxBytes);
   };
   EXPECT_EQ(configurePreference(path, copy, mayWrite, fs).message(), "首选项备份校验失败");
-  EXPECT_EQ(fileContents(copy), original);
+  EXPECT_EQ(test::readFile(copy), original);
 
   EXPECT_FALSE(asked);
-  EXPECT_EQ(fileContents(path), original);
-  EXPECT_EQ(folderNames(parentPath(path)), std::vector<std::string>{"Prefs.txt"});
+  EXPECT_EQ(test::readFile(path), original);
+  EXPECT_EQ(test::listNames(parentPath(path)), std::vector<std::string>{"Prefs.txt"});
 }
 
 TEST_F(PreferenceFilesTest, AFailedReplacementNeverLeavesTheFileMissingOrATemporaryFileBehind) {
@@ -366,19 +365,19 @@ TEST_F(PreferenceFilesTest, AFailedReplacementNeverLeavesTheFileMissingOrATempor
   };
   for (const failureCase& c : cases) {
     const std::string path = file("24.0", "Prefs.txt"), copy = backupOf("24.0", "Prefs.txt");
-    putFile(path, original);
-    preferenceFileSystem fs = systemPreferenceFileSystem();
+    test::writeFile(path, original);
+    fileSystemOperations fs = realFileSystem();
     fs.replace = [&](const std::string& replaced, const std::string&) {
-      if (c.preferenceGone) removeTree(replaced);
+      if (c.preferenceGone) test::removeTree(replaced);
       return systemError(c.code);
     };
     error e = configurePreference(
         path, copy, [] { return true; }, fs);
     EXPECT_TRUE(isSystemError(e, c.code)) << c.what << ": " << e.message();
-    EXPECT_EQ(fileContents(path), c.expected) << c.what;
-    EXPECT_EQ(fileContents(copy), original) << c.what;
+    EXPECT_EQ(test::readFile(path), c.expected) << c.what;
+    EXPECT_EQ(test::readFile(copy), original) << c.what;
     EXPECT_TRUE(temporaryFiles(parentPath(path)).empty()) << c.what;
-    removeTree(path);
+    test::removeTree(path);
   }
 }
 
@@ -386,35 +385,35 @@ TEST_F(PreferenceFilesTest, AFailedReplacementNeverLeavesTheFileMissingOrATempor
 
 TEST_F(PreferenceFilesTest, ConfiguresEveryFileInOrderAndGoesOnAfterAFailure) {
   const std::string original = preferences("0", "1"), wanted = preferences("1", "0");
-  putFile(file("23.0", "Prefs.txt"), original);
-  putFile(file("24.0", "Prefs.txt"), original);
-  putFile(file("24.0", "Other.txt"), preferences("1", ""));
+  test::writeFile(file("23.0", "Prefs.txt"), original);
+  test::writeFile(file("24.0", "Prefs.txt"), original);
+  test::writeFile(file("24.0", "Other.txt"), preferences("1", ""));
   EXPECT_TRUE(scriptPermissionStillDisabled(root));
 
   std::vector<std::string> replaced;
-  preferenceFileSystem fs = systemPreferenceFileSystem();
+  fileSystemOperations fs = realFileSystem();
   fs.replace = [&](const std::string& path, const std::string& temporary) {
     replaced.push_back(path);
     if (replaced.size() == 1) return systemError(ERROR_SHARING_VIOLATION);
-    return replaceFile(path, temporary);
+    return realFileSystem().replace(path, temporary);
   };
   configurePreferences(
       root, backup, [] { return true; }, fs);
 
   EXPECT_EQ(replaced,
             (std::vector<std::string>{file("23.0", "Prefs.txt"), file("24.0", "Prefs.txt")}));
-  EXPECT_EQ(fileContents(file("23.0", "Prefs.txt")), original);
-  EXPECT_EQ(fileContents(file("24.0", "Prefs.txt")), wanted);
-  EXPECT_EQ(fileContents(backupOf("23.0", "Prefs.txt")), original);
-  EXPECT_EQ(fileContents(backupOf("24.0", "Prefs.txt")), original);
-  EXPECT_FALSE(pathExists(backupOf("24.0", "Other.txt")));
+  EXPECT_EQ(test::readFile(file("23.0", "Prefs.txt")), original);
+  EXPECT_EQ(test::readFile(file("24.0", "Prefs.txt")), wanted);
+  EXPECT_EQ(test::readFile(backupOf("23.0", "Prefs.txt")), original);
+  EXPECT_EQ(test::readFile(backupOf("24.0", "Prefs.txt")), original);
+  EXPECT_FALSE(test::exists(backupOf("24.0", "Other.txt")));
   EXPECT_TRUE(temporaryFiles(joinPath(root, "23.0")).empty());
   EXPECT_TRUE(temporaryFiles(joinPath(root, "24.0")).empty());
   // The file that failed still has scripts switched off.
   EXPECT_TRUE(scriptPermissionStillDisabled(root));
 
   configurePreferences(root, backup, [] { return true; });
-  EXPECT_EQ(fileContents(file("23.0", "Prefs.txt")), wanted);
+  EXPECT_EQ(test::readFile(file("23.0", "Prefs.txt")), wanted);
   EXPECT_FALSE(scriptPermissionStillDisabled(root));
 }
 
@@ -438,17 +437,17 @@ TEST_F(PreferenceFilesTest, ScriptPermissionStillDisabledOnlyForAnEntryThatIsOff
        false},
   };
   for (const profileCase& c : cases) {
-    removeTree(root);
-    for (const auto& [name, contents] : c.files) putFile(joinPath(root, name), contents);
+    test::removeTree(root);
+    for (const auto& [name, contents] : c.files) test::writeFile(joinPath(root, name), contents);
     EXPECT_EQ(scriptPermissionStillDisabled(root), c.expected) << c.what;
   }
 
   // A file that cannot be read is skipped, not taken as off.
-  removeTree(root);
+  test::removeTree(root);
   std::string tooLarge = off;
   tooLarge.resize(20'000'001, '\n');
-  putFile(file("24.0", "Big.txt"), tooLarge);
-  putFile(file("24.0", "Small.txt"), on);
+  test::writeFile(file("24.0", "Big.txt"), tooLarge);
+  test::writeFile(file("24.0", "Small.txt"), on);
   EXPECT_FALSE(scriptPermissionStillDisabled(root));
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +19,10 @@
 #include "app/e2e/screenshot.h"
 #include "app/e2e/test_profile.h"
 #include "app/e2e/window_driver.h"
+#include "base/paths.h"
 #include "base/utf.h"
+#include "testing/files.h"
+#include "testing/temporary_folder.h"
 
 namespace pel::e2e {
 namespace {
@@ -82,21 +86,22 @@ constexpr const char* olderCopy = "an older copy";
 constexpr const char* earlierCopy = "the previous version";
 
 // A folder named at build time, with forward slashes, as a Windows path.
-std::wstring windowsPath(const char* path) {
-  std::wstring wide = widen(path);
-  std::replace(wide.begin(), wide.end(), L'/', L'\\');
-  return wide;
+std::string windowsPath(const char* path) {
+  std::string native = path;
+  std::replace(native.begin(), native.end(), '/', '\\');
+  return native;
 }
 
-std::wstring programFolder() {
+// A program beside this test program.
+std::wstring programFile(const wchar_t* name) {
   wchar_t self[MAX_PATH];
   const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
   const std::wstring path(self, n);
-  return path.substr(0, path.find_last_of(L"\\/"));
+  return path.substr(0, path.find_last_of(L"\\/") + 1) + name;
 }
 
 std::wstring screenshotPath(const wchar_t* name) {
-  return join(windowsPath(PEL_SCREENSHOT_DIR), std::wstring(name) + L".png");
+  return widen(joinPath(windowsPath(PEL_SCREENSHOT_DIR), narrow(name) + ".png"));
 }
 
 // Saves the area of `windows` as <name>.png in the screenshot folder. The program paints on
@@ -104,7 +109,7 @@ std::wstring screenshotPath(const wchar_t* name) {
 void screenshot(const wchar_t* name, std::initializer_list<HWND> windows,
                 std::chrono::milliseconds settle = 700ms) {
   Sleep(static_cast<DWORD>(settle.count()));
-  ASSERT_TRUE(makeFolders(windowsPath(PEL_SCREENSHOT_DIR)));
+  test::makeFolder(windowsPath(PEL_SCREENSHOT_DIR));
   const error err = saveScreenshot(boundsOf(windows), screenshotPath(name));
   EXPECT_FALSE(err) << err.message();
 }
@@ -142,27 +147,26 @@ std::wstring shownError(HWND window) {
 class SetupProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(profile_.path().empty());
-    appData_ = join(profile_.path(), L"Roaming");
-    extensions_ = join(appData_, L"Adobe\\CEP\\extensions");
-    backupRoot_ = join(appData_, L"Tovane\\PelmoraInstaller\\backups");
-    preferences_ = join(appData_, L"Adobe\\After Effects\\24.0\\Prefs.txt");
-    largePreferences_ = join(appData_, L"Adobe\\After Effects\\23.0\\Prefs.txt");
+    appData_ = joinPath(profile_.path(), "Roaming");
+    extensions_ = joinPath(appData_, "Adobe\\CEP\\extensions");
+    backupRoot_ = joinPath(appData_, "Tovane\\PelmoraInstaller\\backups");
+    preferences_ = joinPath(appData_, "Adobe\\After Effects\\24.0\\Prefs.txt");
+    largePreferences_ = joinPath(appData_, "Adobe\\After Effects\\23.0\\Prefs.txt");
     keysBefore_ = csxsKeys::record();
   }
   void TearDown() override { keysBefore_.restore(); }
 
   // Both earlier copies of the extension and the host's preference file.
   void seedProfile() {
-    ASSERT_TRUE(writeFile(join(extensions_, L"com.tovane.pelmora\\CSXS\\manifest.xml"), olderCopy));
-    ASSERT_TRUE(writeFile(join(extensions_, L"com.tovaneae.pelmora\\index.html"), earlierCopy));
-    ASSERT_TRUE(writeFile(preferences_, preferencesBefore));
+    test::writeFile(joinPath(extensions_, "com.tovane.pelmora\\CSXS\\manifest.xml"), olderCopy);
+    test::writeFile(joinPath(extensions_, "com.tovaneae.pelmora\\index.html"), earlierCopy);
+    test::writeFile(preferences_, preferencesBefore);
   }
 
   // Starts the installer and waits for its window in the Ready state.
   void start(std::optional<childProcess>& process, HWND& window) {
-    result<childProcess> started = startProcess(join(programFolder(), L"pelmora-setup.exe"), L"",
-                                                environmentWithAppData(appData_));
+    result<childProcess> started = startProcess(programFile(L"pelmora-setup.exe"), L"",
+                                                environmentWithAppData(widen(appData_)));
     ASSERT_TRUE(started.ok()) << started.err().message();
     process.emplace(std::move(started).value());
     window = waitForTopWindow(process->id(), mainClass, 60s);
@@ -219,29 +223,27 @@ class SetupProgram : public ::testing::Test {
   }
 
   // The one backup folder that an install left, or empty when there is none or several.
-  std::wstring onlyBackupFolder() {
-    const std::vector<std::wstring> names = namesIn(backupRoot_);
-    if (names.size() != 1 || names[0].rfind(L"v5-", 0) != 0) return {};
-    return join(backupRoot_, names[0]);
+  std::string onlyBackupFolder() {
+    const std::vector<std::string> names = test::listNames(backupRoot_);
+    if (names.size() != 1 || !names[0].starts_with("v5-")) return {};
+    return joinPath(backupRoot_, names[0]);
   }
 
   void expectExtensionInstalled() {
-    const std::wstring installed = join(extensions_, L"com.tovaneae.pelmora");
+    const std::string installed = joinPath(extensions_, "com.tovaneae.pelmora");
     if (std::string_view(PEL_EXTENSION_DIR).empty()) {
       // A build with a prebuilt payload: its files are not known here, only the manifest is.
-      EXPECT_TRUE(isFile(join(installed, L"CSXS\\manifest.xml")));
+      EXPECT_TRUE(test::isFile(joinPath(installed, "CSXS\\manifest.xml")));
     } else {
-      const std::wstring source = windowsPath(PEL_EXTENSION_DIR);
-      const std::vector<std::wstring> files = filesBelow(source);
+      // Same names, same bytes.
+      const std::map<std::string, std::string> files =
+          test::filesBelow(windowsPath(PEL_EXTENSION_DIR));
       ASSERT_FALSE(files.empty());
-      EXPECT_EQ(filesBelow(installed), files);
-      for (const std::wstring& file : files) {
-        EXPECT_EQ(readFile(join(installed, file)), readFile(join(source, file))) << file.c_str();
-      }
+      EXPECT_EQ(test::filesBelow(installed), files);
     }
-    EXPECT_FALSE(exists(join(extensions_, L"com.tovane.pelmora")));
-    for (const std::wstring& name : namesIn(join(appData_, L"Adobe\\CEP"))) {
-      EXPECT_NE(name.rfind(L".pelmora-stage-", 0), 0u) << "staging folder left: " << name.c_str();
+    EXPECT_FALSE(test::exists(joinPath(extensions_, "com.tovane.pelmora")));
+    for (const std::string& name : test::listNames(joinPath(appData_, "Adobe\\CEP"))) {
+      EXPECT_FALSE(name.starts_with(".pelmora-stage-")) << "staging folder left: " << name;
     }
     for (int version = csxsKeys::firstVersion; version <= csxsKeys::lastVersion; ++version) {
       EXPECT_EQ(csxsKeys::debugMode(version), std::optional<std::wstring>(L"1"))
@@ -249,27 +251,27 @@ class SetupProgram : public ::testing::Test {
     }
   }
 
-  void expectEarlierCopiesIn(const std::wstring& backup) {
-    EXPECT_EQ(readFile(join(backup, L"com.tovane.pelmora\\CSXS\\manifest.xml")),
+  void expectEarlierCopiesIn(const std::string& backup) {
+    EXPECT_EQ(test::readFile(joinPath(backup, "com.tovane.pelmora\\CSXS\\manifest.xml")),
               std::optional<std::string>(olderCopy));
-    EXPECT_EQ(readFile(join(backup, L"com.tovaneae.pelmora\\index.html")),
+    EXPECT_EQ(test::readFile(joinPath(backup, "com.tovaneae.pelmora\\index.html")),
               std::optional<std::string>(earlierCopy));
   }
 
-  tempFolder profile_{L"pelmora-e2e-"};
-  wineDrawnFrames frames_{L"pelmora-setup.exe"};
-  std::wstring appData_;
-  std::wstring extensions_;
-  std::wstring backupRoot_;
-  std::wstring preferences_;
-  std::wstring largePreferences_;
+  test::temporaryFolder profile_{"pelmora-e2e-"};
+  wineDrawnFrames frames_{"pelmora-setup.exe"};
+  std::string appData_;
+  std::string extensions_;
+  std::string backupRoot_;
+  std::string preferences_;
+  std::string largePreferences_;
   csxsKeys keysBefore_;
 };
 
 TEST_F(SetupProgram, InstallsBacksUpRewritesPreferencesAndShowsTheCompletionView) {
   ASSERT_NO_FATAL_FAILURE(seedProfile());
   const std::string largeBefore = largePreferences("00", "01");
-  ASSERT_TRUE(writeFile(largePreferences_, largeBefore));
+  test::writeFile(largePreferences_, largeBefore);
   std::optional<childProcess> process;
   HWND window = nullptr;
   ASSERT_NO_FATAL_FAILURE(start(process, window));
@@ -296,18 +298,19 @@ TEST_F(SetupProgram, InstallsBacksUpRewritesPreferencesAndShowsTheCompletionView
   screenshot(L"03-succeeded", {window});
 
   expectExtensionInstalled();
-  const std::wstring backup = onlyBackupFolder();
+  const std::string backup = onlyBackupFolder();
   ASSERT_FALSE(backup.empty()) << "expected one v5- backup folder";
   expectEarlierCopiesIn(backup);
-  EXPECT_EQ(readFile(preferences_), std::optional<std::string>(preferencesAfter));
-  EXPECT_EQ(readFile(join(backup, L"AEpreferences\\24.0\\Prefs.txt")),
+  EXPECT_EQ(test::readFile(preferences_), std::optional<std::string>(preferencesAfter));
+  EXPECT_EQ(test::readFile(joinPath(backup, "AEpreferences\\24.0\\Prefs.txt")),
             std::optional<std::string>(preferencesBefore));
-  EXPECT_EQ(readFile(largePreferences_), std::optional<std::string>(largePreferences("01", "00")));
-  EXPECT_EQ(readFile(join(backup, L"AEpreferences\\23.0\\Prefs.txt")),
+  EXPECT_EQ(test::readFile(largePreferences_),
+            std::optional<std::string>(largePreferences("01", "00")));
+  EXPECT_EQ(test::readFile(joinPath(backup, "AEpreferences\\23.0\\Prefs.txt")),
             std::optional<std::string>(largeBefore));
-  for (const wchar_t* version : {L"23.0", L"24.0"}) {
-    EXPECT_EQ(namesIn(join(appData_, L"Adobe\\After Effects\\") + version),
-              std::vector<std::wstring>{L"Prefs.txt"})
+  for (const char* version : {"23.0", "24.0"}) {
+    EXPECT_EQ(test::listNames(joinPath(appData_, "Adobe\\After Effects", version)),
+              std::vector<std::string>{"Prefs.txt"})
         << "no temporary file left beside the preferences";
   }
 
@@ -331,9 +334,9 @@ TEST_F(SetupProgram, InstallsBacksUpRewritesPreferencesAndShowsTheCompletionView
 TEST_F(SetupProgram, WhileTheHostRunsThePreferencesStayAndTheWindowWarns) {
   ASSERT_NO_FATAL_FAILURE(seedProfile());
   // The host's process list entry is the executable's name: a sleeper copied under it will do.
-  tempFolder hostFolder(L"pelmora-host-");
-  const std::wstring host = join(hostFolder.path(), L"AfterFX.exe");
-  ASSERT_TRUE(CopyFileW(join(programFolder(), L"e2e_helper.exe").c_str(), host.c_str(), FALSE));
+  test::temporaryFolder hostFolder("pelmora-host-");
+  const std::wstring host = widen(joinPath(hostFolder.path(), "AfterFX.exe"));
+  ASSERT_TRUE(CopyFileW(programFile(L"e2e_helper.exe").c_str(), host.c_str(), FALSE));
   std::optional<childProcess> running;
   {
     result<childProcess> started = startProcess(host, L"sleep");
@@ -352,21 +355,21 @@ TEST_F(SetupProgram, WhileTheHostRunsThePreferencesStayAndTheWindowWarns) {
   screenshot(L"05-succeeded-with-warning", {window});
 
   expectExtensionInstalled();
-  EXPECT_EQ(readFile(preferences_), std::optional<std::string>(preferencesBefore));
-  const std::wstring backup = onlyBackupFolder();
+  EXPECT_EQ(test::readFile(preferences_), std::optional<std::string>(preferencesBefore));
+  const std::string backup = onlyBackupFolder();
   ASSERT_FALSE(backup.empty());
   expectEarlierCopiesIn(backup);
-  EXPECT_FALSE(exists(join(backup, L"AEpreferences")));
+  EXPECT_FALSE(test::exists(joinPath(backup, "AEpreferences")));
 
   finish(*process, window);
   running.reset();  // ends the stand-in host before its folder goes
 }
 
 TEST_F(SetupProgram, AFileInTheWayFailsWithOneMessageAndRetryInstallsOnceItIsGone) {
-  const std::wstring blocker = join(extensions_, L"com.tovane.pelmora");
-  ASSERT_TRUE(writeFile(blocker, "not a folder"));
-  ASSERT_TRUE(writeFile(join(extensions_, L"com.tovaneae.pelmora\\index.html"), earlierCopy));
-  ASSERT_TRUE(writeFile(preferences_, preferencesBefore));
+  const std::string blocker = joinPath(extensions_, "com.tovane.pelmora");
+  test::writeFile(blocker, "not a folder");
+  test::writeFile(joinPath(extensions_, "com.tovaneae.pelmora\\index.html"), earlierCopy);
+  test::writeFile(preferences_, preferencesBefore);
 
   std::optional<childProcess> process;
   HWND window = nullptr;
@@ -381,35 +384,35 @@ TEST_F(SetupProgram, AFileInTheWayFailsWithOneMessageAndRetryInstallsOnceItIsGon
   ASSERT_EQ(boxes.size(), 1u);
   const messageBoxContent shown = readMessageBox(boxes[0]);
   EXPECT_EQ(shown.caption, failedCaption);
-  EXPECT_EQ(shown.text, fileInTheWay + blocker);
+  EXPECT_EQ(shown.text, fileInTheWay + widen(blocker));
   screenshot(L"06-failed-file-in-the-way", {window, boxes[0]});
 
   // Nothing changed: the registry, the earlier copy, the preferences; no folder left behind.
   EXPECT_EQ(csxsKeys::record(), keysBefore_);
-  EXPECT_TRUE(isFile(blocker));
-  EXPECT_EQ(readFile(join(extensions_, L"com.tovaneae.pelmora\\index.html")),
+  EXPECT_TRUE(test::isFile(blocker));
+  EXPECT_EQ(test::readFile(joinPath(extensions_, "com.tovaneae.pelmora\\index.html")),
             std::optional<std::string>(earlierCopy));
-  EXPECT_EQ(readFile(preferences_), std::optional<std::string>(preferencesBefore));
-  EXPECT_TRUE(namesIn(backupRoot_).empty());
-  for (const std::wstring& name : namesIn(join(appData_, L"Adobe\\CEP"))) {
-    EXPECT_NE(name.rfind(L".pelmora-stage-", 0), 0u) << name.c_str();
+  EXPECT_EQ(test::readFile(preferences_), std::optional<std::string>(preferencesBefore));
+  EXPECT_TRUE(test::listNames(backupRoot_).empty());
+  for (const std::string& name : test::listNames(joinPath(appData_, "Adobe\\CEP"))) {
+    EXPECT_FALSE(name.starts_with(".pelmora-stage-")) << name;
   }
 
   // Closing the box leaves the focus on "重试", which installs once the file is gone.
   pressButton(GetDlgItem(boxes[0], IDOK));
   ASSERT_TRUE(waitUntil([&] { return messageBoxesOf(window).empty(); }, 10s));
   EXPECT_TRUE(waitUntil([&] { return focusOfThread(window) == GetDlgItem(window, actionId); }, 5s));
-  ASSERT_TRUE(DeleteFileW(blocker.c_str()));
+  test::removeTree(blocker);
   const windowState done = install(window);
   ASSERT_EQ(done.status, succeededStatus);
   EXPECT_EQ(done.action, succeededAction);
   EXPECT_TRUE(messageBoxesOf(window).empty());
   expectExtensionInstalled();
-  const std::wstring backup = onlyBackupFolder();
+  const std::string backup = onlyBackupFolder();
   ASSERT_FALSE(backup.empty());
-  EXPECT_EQ(readFile(join(backup, L"com.tovaneae.pelmora\\index.html")),
+  EXPECT_EQ(test::readFile(joinPath(backup, "com.tovaneae.pelmora\\index.html")),
             std::optional<std::string>(earlierCopy));
-  EXPECT_EQ(readFile(preferences_), std::optional<std::string>(preferencesAfter));
+  EXPECT_EQ(test::readFile(preferences_), std::optional<std::string>(preferencesAfter));
   finish(*process, window);
 }
 
@@ -434,8 +437,8 @@ TEST_F(SetupProgram, AnotherInstallerHoldingTheLockStopsTheInstallUntilItEnds) {
   namedEvent release(L"release");
   ASSERT_NE(ready.handle, nullptr);
   ASSERT_NE(release.handle, nullptr);
-  result<childProcess> started = startProcess(join(programFolder(), L"e2e_helper.exe"),
-                                              L"lock " + ready.name + L" " + release.name);
+  result<childProcess> started =
+      startProcess(programFile(L"e2e_helper.exe"), L"lock " + ready.name + L" " + release.name);
   ASSERT_TRUE(started.ok()) << started.err().message();
   const childProcess holder = std::move(started).value();
   ASSERT_EQ(WaitForSingleObject(ready.handle, 30'000), WAIT_OBJECT_0)
@@ -456,10 +459,11 @@ TEST_F(SetupProgram, AnotherInstallerHoldingTheLockStopsTheInstallUntilItEnds) {
 
   // Nothing was touched while the other installer held the lock.
   EXPECT_EQ(csxsKeys::record(), keysBefore_);
-  EXPECT_EQ(readFile(join(extensions_, L"com.tovane.pelmora\\CSXS\\manifest.xml")),
+  EXPECT_EQ(test::readFile(joinPath(extensions_, "com.tovane.pelmora\\CSXS\\manifest.xml")),
             std::optional<std::string>(olderCopy));
-  EXPECT_EQ(readFile(preferences_), std::optional<std::string>(preferencesBefore));
-  EXPECT_FALSE(exists(join(appData_, L"Tovane"))) << "no backup root before the lock is held";
+  EXPECT_EQ(test::readFile(preferences_), std::optional<std::string>(preferencesBefore));
+  EXPECT_FALSE(test::exists(joinPath(appData_, "Tovane")))
+      << "no backup root before the lock is held";
 
   // Once the other installer has ended, a retry goes through.
   SetEvent(release.handle);

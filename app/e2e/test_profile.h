@@ -1,46 +1,14 @@
-// What the end-to-end tests set up around the installer and look at afterwards: a throw-away
-// roaming profile in the test's temporary folder, small file helpers on wide paths, and the
-// host's registry keys that the real installer writes, recorded and put back.
+// What the end-to-end tests set up around the installer beyond the test-support library: the
+// host's registry keys that the real installer writes, recorded and put back, and the frames
+// that Wine draws for screenshots.
 #pragma once
-
-#include <windows.h>
 
 #include <optional>
 #include <string>
-#include <vector>
+
+#include "testing/registry.h"
 
 namespace pel::e2e {
-
-// A new empty folder below the temporary folder, removed with everything in it when the
-// owner goes.
-class tempFolder {
- public:
-  explicit tempFolder(const std::wstring& prefix);
-  ~tempFolder();
-  tempFolder(const tempFolder&) = delete;
-  tempFolder& operator=(const tempFolder&) = delete;
-
-  const std::wstring& path() const { return path_; }
-
- private:
-  std::wstring path_;
-};
-
-std::wstring join(const std::wstring& a, const std::wstring& b);
-bool isFolder(const std::wstring& path);
-bool isFile(const std::wstring& path);
-bool exists(const std::wstring& path);
-// Creates the folder with every missing parent; true when it exists afterwards.
-bool makeFolders(const std::wstring& path);
-// Writes the bytes, creating the file's folder first; true on success.
-bool writeFile(const std::wstring& path, const std::string& bytes);
-std::optional<std::string> readFile(const std::wstring& path);
-// Removes a file, or a folder with everything in it; true when nothing is left.
-bool removeAll(const std::wstring& path);
-// The names in a folder, "." and ".." left out, sorted.
-std::vector<std::wstring> namesIn(const std::wstring& folder);
-// The relative paths of every file below `folder`, with "\" separators, sorted.
-std::vector<std::wstring> filesBelow(const std::wstring& folder);
 
 // The host's debug-mode keys HKCU\Software\Adobe\CSXS.5 to CSXS.16 as they are now. The real
 // installer writes there, in the test prefix's own registry; `restore` puts every key and
@@ -51,21 +19,13 @@ class csxsKeys {
   static constexpr int lastVersion = 16;
 
   static csxsKeys record();
-  void restore() const;
+  void restore() const { saved_.restore(); }
   // PlayerDebugMode of version `version`, when present as a string value.
   static std::optional<std::wstring> debugMode(int version);
   bool operator==(const csxsKeys&) const = default;
 
  private:
-  struct entry {
-    bool keyExists = false;
-    bool valueExists = false;
-    DWORD type = 0;
-    std::vector<BYTE> data;
-    bool operator==(const entry&) const = default;
-  };
-  bool adobeExists_ = false;
-  std::vector<entry> entries_;
+  test::savedRegistryKeys saved_;
 };
 
 // Under Wine on a display without a window manager nobody draws the frames of ordinary
@@ -74,15 +34,13 @@ class csxsKeys {
 // as Windows would; the setting is put back afterwards. Outside Wine it does nothing.
 class wineDrawnFrames {
  public:
-  explicit wineDrawnFrames(const std::wstring& program);
+  explicit wineDrawnFrames(const std::string& program);
   ~wineDrawnFrames();
   wineDrawnFrames(const wineDrawnFrames&) = delete;
   wineDrawnFrames& operator=(const wineDrawnFrames&) = delete;
 
  private:
-  std::wstring key_;
-  std::wstring createdRoot_;            // the outermost key made here, removed with its tree
-  std::optional<std::wstring> before_;  // the value it replaced
+  std::optional<test::savedRegistryKeys> saved_;
 };
 
 }  // namespace pel::e2e

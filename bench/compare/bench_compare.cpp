@@ -31,6 +31,9 @@
 #include "bench/compare/bench_files.h"
 #include "bench/compare/child_process.h"
 #include "bench/compare/startup_probe.h"
+#include "testing/files.h"
+#include "testing/registry.h"
+#include "testing/temporary_folder.h"
 
 namespace pel {
 namespace {
@@ -112,8 +115,7 @@ error checkInstalled(const std::string& installed, const folderSummary& expected
 result<sample> installOnce(const settings& s, const contender& who, const folderSummary& expected) {
   int id = ++counter;
   std::string profile = joinPath(s.work, "profile-" + std::to_string(id));
-  if (!CreateDirectoryW(widen(profile).c_str(), nullptr))
-    return errorf("%s：%w", profile, lastError());
+  test::makeFolder(profile);
   std::string output = joinPath(s.work, "output-" + std::to_string(id) + ".txt");
   std::string benchKey =
       "Software\\PelmoraBench\\" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(id);
@@ -151,22 +153,22 @@ result<sample> installOnce(const settings& s, const contender& who, const folder
       got.innerMs = outputValue(run.value().output, "install_ms").value_or(0);
       got.innerPeakMb =
           toMb(size_t(outputValue(run.value().output, "peak_working_set").value_or(0)));
-      if (!userKeyExists(benchKey + "\\Adobe\\CSXS.11"))
+      if (!test::keyExists(benchKey + "\\Adobe\\CSXS.11"))
         problem = errorf("%s wrote no debug-mode key", who.name);
     }
-    if (who.kind == contenderKind::nsis && !userKeyExists(nsisDebugKey))
+    if (who.kind == contenderKind::nsis && !test::keyExists(nsisDebugKey))
       problem = errorf("%s wrote no debug-mode key", who.name);
     if (!problem && who.kind != contenderKind::emptyProcess)
       problem = checkInstalled(installed, expected);
   }
-  removeFolderTree(profile);
-  removeUserKey(benchKey);
+  test::removeTree(profile);
+  test::removeKey(benchKey);
   removeUserKeyIfEmpty("Software\\PelmoraBench");
   if (who.kind == contenderKind::nsis) {
     // The next NSIS run starts from the same state as this one did.
-    removeFolderTree(s.roamingAdobeExisted ? installed : joinPath(s.roaming, "Adobe"));
+    test::removeTree(s.roamingAdobeExisted ? installed : joinPath(s.roaming, "Adobe"));
     if (!s.nsisKeyExisted) {
-      removeUserKey(nsisDebugKey);
+      test::removeKey(nsisDebugKey);
       removeUserKeyIfEmpty("Software\\Adobe");
     }
   }
@@ -246,7 +248,7 @@ error enginePhases(const settings& s, const std::string& title, const contender&
     std::string profile = joinPath(s.work, "phases-" + std::to_string(id));
     std::string benchKey = "Software\\PelmoraBench\\" + std::to_string(GetCurrentProcessId()) +
                            "-" + std::to_string(id);
-    CreateDirectoryW(widen(profile).c_str(), nullptr);
+    test::makeFolder(profile);
     std::wstring command = quoted(engine.program) + L" --phases " + quoted(profile) + L" " +
                            quoted(benchKey + "\\Adobe");
     if (!engine.payload.empty()) command += L" " + quoted(engine.payload);
@@ -261,8 +263,8 @@ error enginePhases(const settings& s, const std::string& title, const contender&
     else
       problem =
           checkInstalled(joinPath(profile, "Adobe", "CEP", "extensions", installedName), expected);
-    removeFolderTree(profile);
-    removeUserKey(benchKey);
+    test::removeTree(profile);
+    test::removeKey(benchKey);
     removeUserKeyIfEmpty("Software\\PelmoraBench");
     if (problem) return problem;
     const std::string& output = run.value().output;
@@ -317,10 +319,10 @@ error compareStartup(const settings& s) {
       windowProgram& p = programs[(size_t(round + 1) + j) % programs.size()];
       int id = ++counter;
       std::string profile = joinPath(s.work, "startup-" + std::to_string(id));
-      CreateDirectoryW(widen(profile).c_str(), nullptr);
+      test::makeFolder(profile);
       result<startupRun> run =
           probeStartup(quoted(p.program), p.windowClass, {{L"AppData", widen(profile)}});
-      removeFolderTree(profile);
+      test::removeTree(profile);
       if (!run.ok()) return errorf("%s：%w", p.name, run.err());
       if (round < 0) continue;
       p.shown.push_back(run.value().shown * 1e3);
@@ -344,12 +346,9 @@ error compareStartup(const settings& s) {
 }
 
 int run(settings s) {
-  s.work = joinPath(temporaryFolder(), "pel-bench-" + std::to_string(GetCurrentProcessId()));
-  if (!CreateDirectoryW(widen(s.work).c_str(), nullptr)) {
-    std::fprintf(stderr, "cannot create %s\n", s.work.c_str());
-    return 1;
-  }
-  s.nsisKeyExisted = userKeyExists(nsisDebugKey);
+  const test::temporaryFolder work("pel-bench-");
+  s.work = work.path();
+  s.nsisKeyExisted = test::keyExists(nsisDebugKey);
   wchar_t roaming[MAX_PATH];
   if (SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, roaming) != S_OK) {
     std::fprintf(stderr, "no roaming application-data folder\n");
@@ -389,7 +388,6 @@ int run(settings s) {
     if (!e) e = enginePhases(s, "Large extension", large[0], s.largeSource);
   }
   std::fflush(stdout);
-  removeFolderTree(s.work);
   if (e) {
     std::fprintf(stderr, "%s\n", e.message().c_str());
     return 1;

@@ -44,34 +44,6 @@ folderSummary summarizeFolder(const std::string& folder) {
   return summary;
 }
 
-void removeFolderTree(const std::string& folder) {
-  forEachEntry(folder, [](const std::string& path, const WIN32_FIND_DATAW& found) {
-    if (isRealFolder(found)) {
-      removeFolderTree(path);
-    } else if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      RemoveDirectoryW(widen(path).c_str());
-    } else {
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
-        SetFileAttributesW(widen(path).c_str(), FILE_ATTRIBUTE_NORMAL);
-      DeleteFileW(widen(path).c_str());
-    }
-  });
-  RemoveDirectoryW(widen(folder).c_str());
-}
-
-void removeUserKey(const std::string& subKey) {
-  RegDeleteTreeW(HKEY_CURRENT_USER, widen(subKey).c_str());
-  RegDeleteKeyW(HKEY_CURRENT_USER, widen(subKey).c_str());
-}
-
-bool userKeyExists(const std::string& subKey) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, widen(subKey).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-    return false;
-  RegCloseKey(key);
-  return true;
-}
-
 void removeUserKeyIfEmpty(const std::string& subKey) {
   uniqueKey key;
   {
@@ -87,12 +59,6 @@ void removeUserKeyIfEmpty(const std::string& subKey) {
     return;
   key.reset();
   if (subKeys == 0 && values == 0) RegDeleteKeyW(HKEY_CURRENT_USER, widen(subKey).c_str());
-}
-
-std::string temporaryFolder() {
-  wchar_t temp[MAX_PATH + 1];
-  DWORD length = GetTempPathW(MAX_PATH + 1, temp);
-  return cleanPath(narrow(std::wstring_view(temp, length)));
 }
 
 }  // namespace pel

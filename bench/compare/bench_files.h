@@ -1,5 +1,6 @@
-// Folders and registry keys of the benchmark's fresh profiles: making them, checking what an
-// installer put there, and removing them afterwards.
+// What an installer left in the benchmark's fresh profiles: the files it put there, and the
+// registry keys it made, removed afterwards when they are empty. Removing whole folders and keys
+// is the test-support library's.
 #pragma once
 
 #include <cstdint>
@@ -18,19 +19,7 @@ struct folderSummary {
 // Counts the regular files below `folder` and their bytes; a missing folder gives zero files.
 folderSummary summarizeFolder(const std::string& folder);
 
-// Removes `folder` and everything below it; links are removed, never followed.
-void removeFolderTree(const std::string& folder);
-
-// Removes the key `subKey` of HKEY_CURRENT_USER with everything below it; a missing key is fine.
-void removeUserKey(const std::string& subKey);
-
-// True when HKEY_CURRENT_USER\`subKey` exists.
-bool userKeyExists(const std::string& subKey);
-
 // Removes HKEY_CURRENT_USER\`subKey` when it has no subkeys and no values left.
 void removeUserKeyIfEmpty(const std::string& subKey);
-
-// The process's temporary folder, without a trailing separator.
-std::string temporaryFolder();
 
 }  // namespace pel

@@ -69,21 +69,22 @@ installOptions benchOptions(const std::string& appData, const std::string& regis
 
 // install() with another payload and a replaceable operation table; install() takes neither.
 installResult installWith(const installOptions& options, std::string_view payload,
-                          const systemOperations& ops, phaseTimers& timers) {
+                          const fileSystemOperations& fs, const registryOperations& registry,
+                          phaseTimers& timers) {
   result<installerLock> lock = timers.time("lock", [] { return lockInstaller(); });
   if (!lock.ok()) return {std::move(lock).err(), false};
   enableCEPFunction debugMode = [&](const std::string& prefix, undoList& undo) {
-    return timers.time("enableCEP", [&] { return enableCEP(prefix, undo, ops); });
+    return timers.time("enableCEP", [&] { return enableCEP(prefix, undo, registry); });
   };
   mayWriteFunction mayWrite = [&] {
     return timers.time("canWriteAEPreferences", [] { return canWriteAEPreferences(); });
   };
   installResult outcome;
   outcome.err = installPayload(options.appData, options.profileRoot, options.registryPrefix,
-                               payload, debugMode, mayWrite, ops);
+                               payload, debugMode, mayWrite, fs);
   if (!outcome.err) {
     outcome.scriptPermissionOff = timers.time("scriptPermissionStillDisabled", [&] {
-      return scriptPermissionStillDisabled(options.profileRoot);
+      return scriptPermissionStillDisabled(options.profileRoot, fs);
     });
   }
   timers.time("release", [&] {
@@ -105,8 +106,9 @@ int run(bool phases, const std::string& appData, const std::string& registryPref
     payload = {static_cast<const char*>(mapped.view), mapped.size};
   }
   phaseTimers timers;
-  systemOperations ops = realOperations();
-  if (phases) timeOperations(ops, timers);
+  fileSystemOperations fs = realFileSystem();
+  registryOperations registry = realRegistry();
+  if (phases) timeOperations(fs, registry, timers);
 
   LARGE_INTEGER frequency, start, end;
   QueryPerformanceFrequency(&frequency);
@@ -114,7 +116,7 @@ int run(bool phases, const std::string& appData, const std::string& registryPref
   installResult outcome =
       payloadFile.empty() && !phases
           ? install(benchOptions(appData, registryPrefix))
-          : installWith(benchOptions(appData, registryPrefix), payload, ops, timers);
+          : installWith(benchOptions(appData, registryPrefix), payload, fs, registry, timers);
   QueryPerformanceCounter(&end);
   if (outcome.err) {
     std::fprintf(stderr, "%s\n", outcome.err.message().c_str());

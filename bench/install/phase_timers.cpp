@@ -36,22 +36,29 @@ void timed(std::function<R(A...)>& member, const char* name, phaseTimers& timers
 
 }  // namespace
 
-void timeOperations(systemOperations& ops, phaseTimers& timers) {
-  timed(ops.statNoFollow, "statNoFollow", timers);
-  timed(ops.createFolderTree, "createFolderTree", timers);
-  timed(ops.createUniqueFolder, "createUniqueFolder", timers);
-  timed(ops.rename, "rename", timers);
-  timed(ops.removeTree, "removeTree", timers);
-  timed(ops.removeEmptyFolder, "removeEmptyFolder", timers);
-  timed(ops.verifyPlainPath, "verifyPlainPath", timers);
-  timed(ops.extractPayload, "extractPayload", timers);
-  timed(ops.regCreateKeyEx, "regCreateKeyEx", timers);
-  timed(ops.regQueryValueEx, "regQueryValueEx", timers);
-  timed(ops.regSetValueEx, "regSetValueEx", timers);
-  timed(ops.regOpenKeyEx, "regOpenKeyEx", timers);
-  timed(ops.regDeleteValue, "regDeleteValue", timers);
-  timed(ops.regDeleteKey, "regDeleteKey", timers);
-  timed(ops.regCloseKey, "regCloseKey", timers);
+void timeOperations(fileSystemOperations& fs, registryOperations& registry, phaseTimers& timers) {
+  timed(fs.statNoFollow, "statNoFollow", timers);
+  timed(fs.attributes, "attributes", timers);
+  timed(fs.statFollow, "statFollow", timers);
+  timed(fs.list, "list", timers);
+  timed(fs.createFolderTree, "createFolderTree", timers);
+  timed(fs.createUniqueFolder, "createUniqueFolder", timers);
+  timed(fs.removeEmptyFolder, "removeEmptyFolder", timers);
+  timed(fs.removeTree, "removeTree", timers);
+  timed(fs.readFile, "readFile", timers);
+  timed(fs.writeNewFile, "writeNewFile", timers);
+  timed(fs.writeFile, "writeFile", timers);
+  timed(fs.createUniqueFile, "createUniqueFile", timers);
+  timed(fs.removeFile, "removeFile", timers);
+  timed(fs.rename, "rename", timers);
+  timed(fs.replace, "replace", timers);
+  timed(registry.regCreateKeyEx, "regCreateKeyEx", timers);
+  timed(registry.regQueryValueEx, "regQueryValueEx", timers);
+  timed(registry.regSetValueEx, "regSetValueEx", timers);
+  timed(registry.regOpenKeyEx, "regOpenKeyEx", timers);
+  timed(registry.regDeleteValue, "regDeleteValue", timers);
+  timed(registry.regDeleteKey, "regDeleteKey", timers);
+  timed(registry.regCloseKey, "regCloseKey", timers);
 }
 
 }  // namespace pel

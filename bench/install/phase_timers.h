@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "install/system_ops.h"
+#include "fs/file_system.h"
+#include "install/registry_operations.h"
 
 namespace pel {
 
@@ -42,8 +43,8 @@ class phaseTimers {
   double ticksPerSecond_ = 1;
 };
 
-// Makes every member of `ops` a timed call of the member it was, under the member's name.
-// `timers` must outlive `ops`.
-void timeOperations(systemOperations& ops, phaseTimers& timers);
+// Makes every member of the tables a timed call of the member it was, under the member's name.
+// `timers` must outlive the tables.
+void timeOperations(fileSystemOperations& fs, registryOperations& registry, phaseTimers& timers);
 
 }  // namespace pel

@@ -29,53 +29,11 @@
 #include "install/payload_reader.h"
 #include "install/payload_stream.h"
 #include "install/payload_writer.h"
+#include "testing/files.h"
+#include "testing/temporary_folder.h"
 
 namespace pel {
 namespace {
-
-std::string tempFolder() {
-  wchar_t temp[MAX_PATH + 1];
-  DWORD length = GetTempPathW(MAX_PATH + 1, temp);
-  return cleanPath(narrow(std::wstring_view(temp, length)));
-}
-
-bool writeFile(const std::string& path, std::string_view data) {
-  uniqueFile file{CreateFileW(widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr)};
-  DWORD written = 0;
-  return file && WriteFile(file.get(), data.data(), DWORD(data.size()), &written, nullptr) &&
-         written == data.size();
-}
-
-std::string readFile(const std::string& path) {
-  uniqueFile file{CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, 0, nullptr)};
-  LARGE_INTEGER size{};
-  if (!file || !GetFileSizeEx(file.get(), &size)) return {};
-  std::string data(size_t(size.QuadPart), '\0');
-  DWORD got = 0;
-  if (!ReadFile(file.get(), data.data(), DWORD(data.size()), &got, nullptr)) return {};
-  data.resize(got);
-  return data;
-}
-
-void removeTree(const std::string& folder) {
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW(widen(joinPath(folder, "*")).c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      std::wstring name = found.cFileName;
-      if (name == L"." || name == L"..") continue;
-      std::string path = joinPath(folder, narrow(name));
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        removeTree(path);
-      else
-        DeleteFileW(widen(path).c_str());
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-  }
-  RemoveDirectoryW(widen(folder).c_str());
-}
 
 // The worst case: 128 entries (the five required ones among them) of pseudo-random bytes that
 // DEFLATE cannot shrink, filling the container to one byte below the limit.
@@ -126,7 +84,7 @@ int runChild(const std::string& label, const std::string& payloadFile, int runs,
   if (payloadFile == "-") {
     payload = compiledPayload();
   } else {
-    owned = readFile(payloadFile);
+    owned = test::readFile(payloadFile).value_or("");
     payload = owned;
   }
   if (payload.empty()) {
@@ -138,12 +96,12 @@ int runChild(const std::string& label, const std::string& payloadFile, int runs,
   std::vector<double> seconds;
   for (int i = 0; i < runs; ++i) {
     std::string target = joinPath(work, label + "-" + std::to_string(i));
-    CreateDirectoryW(widen(target).c_str(), nullptr);
+    test::makeFolder(target);
     LARGE_INTEGER start, end;
     QueryPerformanceCounter(&start);
     error err = extractPayload(payload, target);
     QueryPerformanceCounter(&end);
-    removeTree(target);
+    test::removeTree(target);
     if (err) {
       std::fprintf(stderr, "%s: %s\n", label.c_str(), err.message().c_str());
       return 1;
@@ -233,29 +191,20 @@ int spawn(const std::string& label, const std::string& payloadFile, int runs,
 }
 
 int runParent(int runs, const std::vector<std::string>& payloadFiles) {
-  std::string work =
-      joinPath(tempFolder(), "pel-payload-bench-" + std::to_string(GetCurrentProcessId()));
-  if (!CreateDirectoryW(widen(work).c_str(), nullptr)) {
-    std::fprintf(stderr, "cannot create %s\n", work.c_str());
-    return 1;
-  }
+  const test::temporaryFolder temporary("pel-payload-bench-");
+  const std::string& work = temporary.path();
   std::string worstFile = joinPath(work, "worst.bin");
   size_t worstInflated = 0;
   {
     std::string container = worstCaseContainer();
     worstInflated = container.size();
-    std::string payload = compressPayload(container).value();
-    if (!writeFile(worstFile, payload)) {
-      std::fprintf(stderr, "cannot write %s\n", worstFile.c_str());
-      removeTree(work);
-      return 1;
-    }
+    test::writeFile(worstFile, compressPayload(container).value());
   }
   int status = spawn("shipped", "-", runs, work, inflatedSize(compiledPayload()));
   if (status == 0) status = spawn("worst", worstFile, runs, work, worstInflated);
   for (const std::string& file : payloadFiles) {
     if (status != 0) break;
-    std::string payload = readFile(file);
+    std::string payload = test::readFile(file).value_or("");
     if (payload.empty()) {
       std::fprintf(stderr, "cannot read %s\n", file.c_str());
       status = 1;
@@ -265,7 +214,6 @@ int runParent(int runs, const std::vector<std::string>& payloadFiles) {
     if (size_t dot = label.rfind('.'); dot != std::string::npos) label.resize(dot);
     status = spawn(label, file, runs, work, inflatedSize(payload));
   }
-  removeTree(work);
   return status;
 }
 

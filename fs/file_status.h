@@ -1,12 +1,9 @@
-// What the installer knows of one directory entry, read without following links, and the
-// type tests that the engine and the preference code share. The record is plain data so that
-// tests can fake links and reparse points, which Wine cannot create.
+// What the installer knows of one directory entry, read without following links, and the type
+// tests that the engine and the preference code share. The record is plain data so that tests can
+// fake links and reparse points, which Wine cannot create.
 #pragma once
 
 #include <cstdint>
-#include <string>
-
-#include "base/error.h"
 
 namespace pel {
 
@@ -17,14 +14,16 @@ struct fileStatus {
 };
 
 // Attribute and tag values, spelled out so that this header needs no <windows.h>.
-inline constexpr uint32_t attributeDirectory = 0x10;      // FILE_ATTRIBUTE_DIRECTORY
-inline constexpr uint32_t attributeDevice = 0x40;         // FILE_ATTRIBUTE_DEVICE
-inline constexpr uint32_t attributeReparsePoint = 0x400;  // FILE_ATTRIBUTE_REPARSE_POINT
+inline constexpr uint32_t attributeDirectory = 0x10;          // FILE_ATTRIBUTE_DIRECTORY
+inline constexpr uint32_t attributeDevice = 0x40;             // FILE_ATTRIBUTE_DEVICE
+inline constexpr uint32_t attributeReparsePoint = 0x400;      // FILE_ATTRIBUTE_REPARSE_POINT
 inline constexpr uint32_t reparseTagSymlink = 0xA000000C;     // IO_REPARSE_TAG_SYMLINK
 inline constexpr uint32_t reparseTagMountPoint = 0xA0000003;  // IO_REPARSE_TAG_MOUNT_POINT
 inline constexpr uint32_t reparseTagDedup = 0x80000013;       // IO_REPARSE_TAG_DEDUP
 
-inline bool isReparsePoint(const fileStatus& s) { return (s.attributes & attributeReparsePoint) != 0; }
+inline bool isReparsePoint(const fileStatus& s) {
+  return (s.attributes & attributeReparsePoint) != 0;
+}
 inline bool isSymlink(const fileStatus& s) {
   return isReparsePoint(s) && s.reparseTag == reparseTagSymlink;
 }
@@ -42,19 +41,5 @@ inline bool isRegularFile(const fileStatus& s) {
   if ((s.attributes & (attributeDirectory | attributeDevice)) != 0) return false;
   return !isReparsePoint(s) || s.reparseTag == reparseTagDedup;
 }
-
-// The two metadata reads of the plain-path check, replaceable for tests.
-struct fileMetadataReader {
-  // Status of the entry itself (a link is not followed). A missing entry gives a system error
-  // for which isNotFound() holds.
-  result<fileStatus> (*statNoFollow)(const std::string& path);
-  // GetFileAttributesW.
-  result<uint32_t> (*attributes)(const std::string& path);
-};
-
-#ifdef _WIN32
-// The real reader, on the Win32 API.
-const fileMetadataReader& systemMetadata();
-#endif
 
 }  // namespace pel

@@ -1,4 +1,4 @@
-#include "install/plain_path.h"
+#include "fs/plain_path.h"
 
 #include <gtest/gtest.h>
 
@@ -20,31 +20,30 @@ struct fakeEntry {
   uint32_t attributes = 0;
 };
 
-// The reader's functions are plain pointers, so the fake reaches its table through a global
-// that each test sets up through the fixture.
 struct fakeFileSystem {
   std::map<std::string, fakeEntry> entries;
   std::vector<std::string> reads;  // "stat <path>" and "attr <path>", in order
 };
-fakeFileSystem* fake = nullptr;
 
-result<fileStatus> fakeStat(const std::string& path) {
-  fake->reads.push_back("stat " + path);
-  auto it = fake->entries.find(path);
-  if (it == fake->entries.end()) return systemError(pathNotFound);
-  if (it->second.statError != 0) return systemError(it->second.statError);
-  return it->second.status;
+// An operation table whose two metadata reads answer from `fake`; nothing else is reached.
+fileSystemOperations readerOf(fakeFileSystem& fake) {
+  fileSystemOperations ops;
+  ops.statNoFollow = [&fake](const std::string& path) -> result<fileStatus> {
+    fake.reads.push_back("stat " + path);
+    auto it = fake.entries.find(path);
+    if (it == fake.entries.end()) return systemError(pathNotFound);
+    if (it->second.statError != 0) return systemError(it->second.statError);
+    return it->second.status;
+  };
+  ops.attributes = [&fake](const std::string& path) -> result<uint32_t> {
+    fake.reads.push_back("attr " + path);
+    auto it = fake.entries.find(path);
+    if (it == fake.entries.end()) return systemError(fileNotFound);
+    if (it->second.attributesError != 0) return systemError(it->second.attributesError);
+    return it->second.attributesDiffer ? it->second.attributes : it->second.status.attributes;
+  };
+  return ops;
 }
-
-result<uint32_t> fakeAttributes(const std::string& path) {
-  fake->reads.push_back("attr " + path);
-  auto it = fake->entries.find(path);
-  if (it == fake->entries.end()) return systemError(fileNotFound);
-  if (it->second.attributesError != 0) return systemError(it->second.attributesError);
-  return it->second.attributesDiffer ? it->second.attributes : it->second.status.attributes;
-}
-
-const fileMetadataReader fakeReader{&fakeStat, &fakeAttributes};
 
 fakeEntry folder() {
   return {fileStatus{attributeDirectory, 0, 0}};
@@ -65,11 +64,10 @@ class PlainPath : public ::testing::Test {
                   {"C:\\Users\\name", folder()},
                   {"C:\\Users\\name\\AppData", folder()},
                   {"C:\\Users\\name\\AppData\\Roaming", folder()}};
-    fake = &fs;
   }
-  void TearDown() override { fake = nullptr; }
 
   fakeFileSystem fs;
+  const fileSystemOperations fakeReader = readerOf(fs);
 };
 
 const std::string roaming = "C:\\Users\\name\\AppData\\Roaming";

@@ -1,0 +1,84 @@
+// The file-system operations of the installer, gathered in one table: the install engine and the
+// preference code reach the file system only through it. `realFileSystem()` is the table on the
+// Win32 API; a test copies it and replaces the members it must fail or fake (Wine can make neither
+// links nor junctions, and a host that writes a preference file at just the wrong moment cannot
+// be timed from outside).
+//
+// Paths are UTF-8 with "\" separators. Every operation gives the platform's error unchanged (a
+// path holding a NUL byte is refused as ERROR_INVALID_NAME before the platform sees it, since it
+// would end the wide string early and name a shorter path).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "fs/file_status.h"
+
+namespace pel {
+
+// One entry of a folder listing, its status read without following links.
+struct directoryEntry {
+  std::string name;
+  fileStatus status;
+};
+
+struct fileSystemOperations {
+  // --- Metadata; nothing is changed.
+  // Status of the entry itself, links not followed. A missing entry gives an error for which
+  // isNotFound() holds.
+  std::function<result<fileStatus>(const std::string& path)> statNoFollow;
+  // GetFileAttributesW.
+  std::function<result<uint32_t>(const std::string& path)> attributes;
+  // None when `path` exists, following links.
+  std::function<error(const std::string& path)> statFollow;
+  // The entries of a folder except "." and "..", in the order the system gives them.
+  std::function<result<std::vector<directoryEntry>>(const std::string& folder)> list;
+
+  // --- Folders.
+  // Creates the folder and every missing parent; an existing folder is no error, a file in the
+  // way is the platform's error.
+  std::function<error(const std::string& path)> createFolderTree;
+  // Creates a new folder in `parent` named `prefix` and a random part, one that did not exist
+  // before, and gives its path.
+  std::function<result<std::string>(const std::string& parent, std::string_view prefix)>
+      createUniqueFolder;
+  // Removes one folder; fails when it holds anything.
+  std::function<error(const std::string& path)> removeEmptyFolder;
+  // Removes a folder with everything in it, or a file. A link or junction inside is removed as
+  // itself, never followed. A missing path is no error.
+  std::function<error(const std::string& path)> removeTree;
+
+  // --- Files.
+  // The file's bytes, at most `maxBytes` + 1 of them, so that a caller can tell a file longer
+  // than `maxBytes` without reading all of it.
+  std::function<result<std::string>(const std::string& path, uint64_t maxBytes)> readFile;
+  // Creates `path` as a new file (an existing one of that name fails), writes `data` in one
+  // request and closes it; a failed write and a failed close give their joined error.
+  std::function<error(const std::string& path, std::string_view data)> writeNewFile;
+  // Writes `data` as the whole file (created or truncated), flushed to disk before it is closed.
+  // Write, flush and close are all done whatever the earlier ones gave; the result joins the
+  // failed ones in that order.
+  std::function<error(const std::string& path, std::string_view data)> writeFile;
+  // Creates a new empty file in `folder` named `prefix` and a random suffix, exclusively: it
+  // never opens or replaces a file that exists already. Gives its path.
+  std::function<result<std::string>(const std::string& folder, std::string_view prefix)>
+      createUniqueFile;
+  // Removes one file.
+  std::function<error(const std::string& path)> removeFile;
+  // Renames a file or folder; fails when `to` exists (nothing is replaced).
+  std::function<error(const std::string& from, const std::string& to)> rename;
+  // ReplaceFileW(replaced, replacement, NULL, 0, NULL, NULL): on success `replaced` holds the
+  // replacement's contents and the replacement's name is gone.
+  std::function<error(const std::string& replaced, const std::string& replacement)> replace;
+};
+
+#ifdef _WIN32
+// The real operations, on the Win32 API. The table lives for the whole program.
+const fileSystemOperations& realFileSystem();
+#endif
+
+}  // namespace pel

@@ -1,0 +1,141 @@
+// Whole files on the Win32 API: bounded reads, exclusive and flushed writes, new uniquely named
+// files, removal, rename and ReplaceFileW.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "base/handles.h"
+#include "base/paths.h"
+#include "base/utf.h"
+#include "fs/random_name.h"
+#include "fs/win32_operations.h"
+
+namespace pel::win32 {
+
+namespace {
+
+error writeAll(HANDLE file, std::string_view data) {
+  while (!data.empty()) {
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size(), 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(file, data.data(), chunk, &written, nullptr)) return lastError();
+    // A disk write that succeeds without progress would loop for ever.
+    if (written == 0) return systemError(ERROR_WRITE_FAULT);
+    data.remove_prefix(written);
+  }
+  return {};
+}
+
+// Closes the file and gives the close's own error; the owner would drop it.
+error close(uniqueFile file) {
+  if (!CloseHandle(file.release())) return lastError();
+  return {};
+}
+
+}  // namespace
+
+result<std::string> readFile(const std::string& path, uint64_t maxBytes) {
+  result<std::wstring> wide = widePath(path);
+  if (!wide.ok()) return std::move(wide).err();
+  // The host may have its preference file open; sharing everything keeps it undisturbed.
+  uniqueFile file(CreateFileW(wide->c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file) return lastError();
+  const uint64_t wanted = maxBytes + 1;
+  // The size only sizes the buffer, so that a large file is read in place without growing it.
+  LARGE_INTEGER size{};
+  uint64_t expected = 0;
+  if (GetFileSizeEx(file.get(), &size))
+    expected = std::min<uint64_t>(static_cast<uint64_t>(size.QuadPart), wanted);
+  std::string data(static_cast<size_t>(expected), '\0');
+  size_t got = 0;
+  while (got < data.size()) {
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size() - got, 1u << 30));
+    DWORD n = 0;
+    if (!ReadFile(file.get(), data.data() + got, chunk, &n, nullptr)) return lastError();
+    if (n == 0) break;
+    got += n;
+  }
+  data.resize(got);
+  // The file may have grown since its size was read: what follows counts too, up to the bound.
+  char more[65536];
+  while (data.size() < wanted) {
+    DWORD chunk = static_cast<DWORD>(std::min<uint64_t>(sizeof more, wanted - data.size()));
+    DWORD n = 0;
+    if (!ReadFile(file.get(), more, chunk, &n, nullptr)) return lastError();
+    if (n == 0) break;
+    data.append(more, n);
+  }
+  return data;
+}
+
+error writeNewFile(const std::string& path, std::string_view data) {
+  result<std::wstring> wide = widePath(path);
+  if (!wide.ok()) return std::move(wide).err();
+  // CREATE_NEW is the exclusive create: an existing file (or folder) of that name fails.
+  uniqueFile file{CreateFileW(wide->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr)};
+  if (!file) return lastError();
+  error written;
+  DWORD count = 0;
+  // One request for the whole file: entries are at most 8 MiB, well inside a DWORD.
+  if (!WriteFile(file.get(), data.data(), static_cast<DWORD>(data.size()), &count, nullptr))
+    written = lastError();
+  else if (count != data.size())
+    written = systemError(ERROR_WRITE_FAULT);
+  return joinErrors({written, close(std::move(file))});
+}
+
+error writeFile(const std::string& path, std::string_view data) {
+  result<std::wstring> wide = widePath(path);
+  if (!wide.ok()) return std::move(wide).err();
+  uniqueFile file(CreateFileW(wide->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return lastError();
+  error written = writeAll(file.get(), data);
+  error flushed;
+  if (!FlushFileBuffers(file.get())) flushed = lastError();
+  return joinErrors({written, flushed, close(std::move(file))});
+}
+
+result<std::string> createUniqueFile(const std::string& folder, std::string_view prefix) {
+  result<std::wstring> wideFolder = widePath(folder);
+  if (!wideFolder.ok()) return std::move(wideFolder).err();
+  // CREATE_NEW never opens a file that exists. With 64 random bits a clash means someone made
+  // the name on purpose; a few tries suffice.
+  return createWithNewName(folder, prefix, 8, [](const std::wstring& path) -> uint32_t {
+    uniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file ? ERROR_SUCCESS : GetLastError();
+  });
+}
+
+error removeFile(const std::string& path) {
+  result<std::wstring> wide = widePath(path);
+  if (!wide.ok()) return std::move(wide).err();
+  if (!DeleteFileW(wide->c_str())) return lastError();
+  return {};
+}
+
+error rename(const std::string& from, const std::string& to) {
+  result<std::wstring> wideFrom = widePath(from);
+  if (!wideFrom.ok()) return std::move(wideFrom).err();
+  result<std::wstring> wideTo = widePath(to);
+  if (!wideTo.ok()) return std::move(wideTo).err();
+  // No MOVEFILE_REPLACE_EXISTING: an existing destination is a failure, never overwritten.
+  if (!MoveFileExW(wideFrom->c_str(), wideTo->c_str(), 0)) return lastError();
+  return {};
+}
+
+error replace(const std::string& replaced, const std::string& replacement) {
+  result<std::wstring> wideReplaced = widePath(replaced);
+  if (!wideReplaced.ok()) return std::move(wideReplaced).err();
+  result<std::wstring> wideReplacement = widePath(replacement);
+  if (!wideReplacement.ok()) return std::move(wideReplacement).err();
+  if (!ReplaceFileW(wideReplaced->c_str(), wideReplacement->c_str(), nullptr, 0, nullptr, nullptr))
+    return lastError();
+  return {};
+}
+
+}  // namespace pel::win32

@@ -1,0 +1,95 @@
+// Reading metadata on the Win32 API: status without following links, attributes, existence
+// following links, and folder listings.
+#include <windows.h>
+
+#include "base/handles.h"
+#include "base/paths.h"
+#include "base/utf.h"
+#include "fs/win32_operations.h"
+
+namespace pel::win32 {
+
+namespace {
+
+fileStatus statusOf(const WIN32_FIND_DATAW& data) {
+  fileStatus status;
+  status.attributes = data.dwFileAttributes;
+  // dwReserved0 holds the reparse tag only for entries that are reparse points.
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    status.reparseTag = data.dwReserved0;
+  status.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  return status;
+}
+
+}  // namespace
+
+result<std::wstring> widePath(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return systemError(ERROR_INVALID_NAME);
+  return widen(path);
+}
+
+result<fileStatus> statNoFollow(const std::string& path) {
+  result<std::wstring> wide = widePath(path);
+  if (!wide.ok()) return std::move(wide).err();
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  // GetFileAttributesExW reads the entry itself: a link or junction is reported with the
+  // reparse attribute, never as its target.
+  if (!GetFileAttributesExW(wide->c_str(), GetFileExInfoStandard, &data)) return lastError();
+  fileStatus status;
+  status.attributes = data.dwFileAttributes;
+  status.size = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    // The reparse tag is only reported by the directory enumeration (in dwReserved0), which
+    // finds nothing for a path with a trailing separator: such a failure would pass for a
+    // missing element, and the walk would step over the link.
+    std::wstring entry = wide.value();
+    while (entry.size() > 3 && (entry.back() == L'\\' || entry.back() == L'/')) entry.pop_back();
+    WIN32_FIND_DATAW found{};
+    uniqueFind search{FindFirstFileW(entry.c_str(), &found)};
+    if (!search) return lastError();
+    status.reparseTag = found.dwReserved0;
+  }
+  return status;
+}
+
+result<uint32_t> attributes(const std::string& path) {
+  result<std::wstring> wide = widePath(path);
+  if (!wide.ok()) return std::move(wide).err();
+  DWORD value = GetFileAttributesW(wide->c_str());
+  if (value == INVALID_FILE_ATTRIBUTES) return lastError();
+  return uint32_t{value};
+}
+
+error statFollow(const std::string& path) {
+  result<std::wstring> wide = widePath(path);
+  if (!wide.ok()) return std::move(wide).err();
+  // Opening follows links, as a status read that follows them must; no access is asked for.
+  uniqueFile file{CreateFileW(wide->c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+  if (!file) return lastError();
+  return {};
+}
+
+result<std::vector<directoryEntry>> listFolder(const std::string& folder) {
+  result<std::wstring> pattern = widePath(joinPath(folder, "*"));
+  if (!pattern.ok()) return std::move(pattern).err();
+  std::vector<directoryEntry> entries;
+  WIN32_FIND_DATAW data;
+  uniqueFind find(FindFirstFileW(pattern->c_str(), &data));
+  if (!find) {
+    // A volume root with nothing in it has no "." entry to find either.
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return entries;
+    return lastError();
+  }
+  for (;;) {
+    std::wstring_view name = data.cFileName;
+    if (name != L"." && name != L"..") entries.push_back({narrow(name), statusOf(data)});
+    if (!FindNextFileW(find.get(), &data)) {
+      if (GetLastError() == ERROR_NO_MORE_FILES) return entries;
+      return lastError();
+    }
+  }
+}
+
+}  // namespace pel::win32

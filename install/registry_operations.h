@@ -1,0 +1,41 @@
+// The registry calls of the extension debug mode, gathered in one table so that a test can make
+// any single call fail (or watch every one of them) without touching the code that calls it.
+// `realRegistry()` is the real table; tests copy it and replace the members they need.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+
+#include "base/handles.h"
+
+namespace pel {
+
+// The advapi32 calls with their own signatures; results are Win32 error codes.
+struct registryOperations {
+  std::function<LSTATUS(HKEY root, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options,
+                        REGSAM access, LPSECURITY_ATTRIBUTES security, PHKEY key,
+                        LPDWORD disposition)>
+      regCreateKeyEx;
+  std::function<LSTATUS(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                        LPDWORD size)>
+      regQueryValueEx;
+  std::function<LSTATUS(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
+                        DWORD size)>
+      regSetValueEx;
+  std::function<LSTATUS(HKEY root, LPCWSTR subKey, DWORD options, REGSAM access, PHKEY key)>
+      regOpenKeyEx;
+  std::function<LSTATUS(HKEY key, LPCWSTR valueName)> regDeleteValue;
+  std::function<LSTATUS(HKEY root, LPCWSTR subKey)> regDeleteKey;
+  std::function<LSTATUS(HKEY key)> regCloseKey;
+};
+
+// The real calls. The table lives for the whole program.
+const registryOperations& realRegistry();
+
+// The owner of a key that `registry` opened: it closes the key through the same table.
+inline uniqueKey ownedKey(HKEY key, const registryOperations& registry) {
+  return uniqueKey{key, registryKeyTraits{&registry.regCloseKey}};
+}
+
+}  // namespace pel
