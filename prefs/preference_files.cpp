@@ -38,20 +38,37 @@ bool hasTextExtension(std::string_view name) {
   return true;
 }
 
-// ReplaceFileW can fail after it has already moved the preference file out of its name: the
-// new contents are then still in the temporary file, and removing that file would leave no
-// preference file at all, the backup copy the only one left. Moving the temporary file into the
-// free name finishes what ReplaceFileW began; without MOVEFILE_REPLACE_EXISTING it never writes
-// over a file that someone else put there meanwhile.
-error finishInterruptedReplacement(const error& failure, const std::string& path,
-                                   const std::string& temporaryPath,
-                                   const fileSystemOperations& fs) {
-  if (!isSystemError(failure, ERROR_UNABLE_TO_MOVE_REPLACEMENT) &&
-      !isSystemError(failure, ERROR_UNABLE_TO_MOVE_REPLACEMENT_2))
-    return {};
+// What becomes of the temporary file when configurePreference ends.
+enum class temporaryFate {
+  remove,   // it is removed
+  movedIn,  // it became the preference file: its name is gone
+  keep,     // it stays: the preference file's name is free and it holds the new contents
+};
+
+// ReplaceFileW fails with these after it has moved the preference file out of its name.
+bool leftTheNameFree(const error& failure) {
+  return isSystemError(failure, ERROR_UNABLE_TO_MOVE_REPLACEMENT) ||
+         isSystemError(failure, ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
+}
+
+// Puts a file back under the free name of a preference file: first the new contents, by moving
+// the temporary file into it (what ReplaceFileW failed to finish); when that fails, for example
+// because a scanner holds the temporary file, the old contents, which the backup holds verified.
+// Both only create the name, so a file that the host put there meanwhile stays as it is. While
+// the name stays free, the temporary file is kept: beside the backup it is the only copy left.
+error fillFreedName(const std::string& path, const std::string& temporaryPath,
+                    std::string_view oldContents, const fileSystemOperations& fs,
+                    temporaryFate& fate) {
   if (fs.attributes(path).ok()) return {};
-  if (!fs.attributes(temporaryPath).ok()) return {};
-  return fs.rename(temporaryPath, path);
+  error moved = fs.rename(temporaryPath, path);
+  if (!moved) {
+    fate = temporaryFate::movedIn;
+    return {};
+  }
+  error restored = fs.writeNewFile(path, oldContents);
+  if (!restored) return moved;
+  if (!fs.attributes(path).ok()) fate = temporaryFate::keep;
+  return joinErrors({moved, restored});
 }
 
 }  // namespace
@@ -119,7 +136,10 @@ error configurePreference(const std::string& path, const std::string& backupPath
   result<std::string> temporary = fs.createUniqueFile(parentPath(path), temporaryPrefix);
   if (!temporary.ok()) return std::move(temporary).err();
   const std::string& temporaryPath = temporary.value();
-  scopeGuard removeTemporary{[&] { (void)fs.removeFile(temporaryPath); }};
+  temporaryFate fate = temporaryFate::remove;
+  scopeGuard removeTemporary{[&] {
+    if (fate == temporaryFate::remove) (void)fs.removeFile(temporaryPath);
+  }};
 
   if (error e = fs.writeFile(temporaryPath, *inspection.updated)) return e;
 
@@ -129,8 +149,12 @@ error configurePreference(const std::string& path, const std::string& backupPath
 
   if (!mayWrite()) return {};
   error replaced = fs.replace(path, temporaryPath);
-  if (!replaced) return {};
-  return joinErrors({replaced, finishInterruptedReplacement(replaced, path, temporaryPath, fs)});
+  if (!replaced) {
+    fate = temporaryFate::movedIn;
+    return {};
+  }
+  if (!leftTheNameFree(replaced)) return replaced;
+  return joinErrors({replaced, fillFreedName(path, temporaryPath, data, fs, fate)});
 }
 
 void configurePreferences(const std::string& profileRoot, const std::string& backupFolder,

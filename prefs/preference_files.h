@@ -41,8 +41,10 @@ inline constexpr char preferencesChanged[] = "AE 首选项已发生变化";
 // its contents are first copied to `backupPath` and read back, and the new contents reach `path`
 // only through ReplaceFileW from a temporary file beside it, only when `path` still holds what
 // was read first and only when `mayWrite` answers true right before the replacement. On any
-// failure before the replacement `path` is untouched; the backup copy is never removed and the
-// temporary file never outlives the call.
+// failure before the replacement `path` is untouched. When ReplaceFileW fails after moving the
+// file out of its name, the new contents or else the old ones are put back under it; `path` ends
+// missing only when both fail, and then the temporary file with the new contents stays. The backup
+// copy is never removed, and the temporary file outlives the call only in that last case.
 [[nodiscard]] error configurePreference(const std::string& path, const std::string& backupPath,
                                         const std::function<bool()>& mayWrite,
                                         const fileSystemOperations& fs = realFileSystem());

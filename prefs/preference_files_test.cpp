@@ -14,6 +14,7 @@
 #include "base/paths.h"
 #include "base/utf.h"
 #include "testing/files.h"
+#include "testing/replace_failures.h"
 #include "testing/temporary_folder.h"
 
 namespace pel {
@@ -346,38 +347,77 @@ TEST_F(PreferenceFilesTest, ABackupThatCannotBeMadeOrVerifiedStopsBeforeTheTempo
   EXPECT_EQ(test::listNames(parentPath(path)), std::vector<std::string>{"Prefs.txt"});
 }
 
+// ReplaceFileW may fail after it has moved the preference file out of its name (1176, 1177). The
+// new contents are then put in place; when that move fails too, the verified backup goes back
+// under the name; a file that appeared there meanwhile is left alone. The temporary file goes
+// only once the name holds a file again: while it is free, it may be the one copy of the new
+// contents.
 TEST_F(PreferenceFilesTest, AFailedReplacementNeverLeavesTheFileMissingOrATemporaryFileBehind) {
+  enum class after { nothing, moveFails, moveAndRestoreFail, hostWritesMeanwhile };
   struct failureCase {
     const char* what;
     DWORD code;
-    bool preferenceGone;  // what the failed ReplaceFileW did to the preference file
-    std::optional<std::string> expected;
+    after then;
+    std::optional<std::string> expected;  // the preference file afterwards
+    bool temporaryKept;
   };
   const std::string original = preferences("0", "1"), wanted = preferences("1", "0");
+  const std::string hostWrote = preferences("0", "1", "\r\n");
   const std::vector<failureCase> cases = {
-      {"sharing violation", ERROR_SHARING_VIOLATION, false, original},
-      {"replaced file could not be removed", ERROR_UNABLE_TO_REMOVE_REPLACED, false, original},
-      // ReplaceFileW moved the preference file away but could not move the new one in.
-      {"replacement could not be moved", ERROR_UNABLE_TO_MOVE_REPLACEMENT, true, wanted},
-      {"replacement could not be moved (2)", ERROR_UNABLE_TO_MOVE_REPLACEMENT_2, true, wanted},
-      // Someone else removed it: nothing is put back in its place.
-      {"preference file removed meanwhile", ERROR_FILE_NOT_FOUND, true, std::nullopt},
+      {"sharing violation", ERROR_SHARING_VIOLATION, after::nothing, original, false},
+      {"replaced file could not be removed", ERROR_UNABLE_TO_REMOVE_REPLACED, after::nothing,
+       original, false},
+      {"replacement could not be moved", ERROR_UNABLE_TO_MOVE_REPLACEMENT, after::nothing, wanted,
+       false},
+      {"replacement could not be moved (2)", ERROR_UNABLE_TO_MOVE_REPLACEMENT_2, after::nothing,
+       wanted, false},
+      // A scanner holds the temporary file: the backup goes back under the name.
+      {"and the new contents cannot be moved in", ERROR_UNABLE_TO_MOVE_REPLACEMENT,
+       after::moveFails, original, false},
+      {"and the new contents cannot be moved in (2)", ERROR_UNABLE_TO_MOVE_REPLACEMENT_2,
+       after::moveFails, original, false},
+      {"and the host has written a new file", ERROR_UNABLE_TO_MOVE_REPLACEMENT,
+       after::hostWritesMeanwhile, hostWrote, false},
+      // Nothing can be written: the name stays free and the new contents stay where they are.
+      {"and neither the new nor the old contents can be put back", ERROR_UNABLE_TO_MOVE_REPLACEMENT,
+       after::moveAndRestoreFail, std::nullopt, true},
+      // Someone else removed it before the replacement: nothing is put back in its place.
+      {"preference file removed meanwhile", ERROR_FILE_NOT_FOUND, after::nothing, std::nullopt,
+       false},
   };
   for (const failureCase& c : cases) {
     const std::string path = file("24.0", "Prefs.txt"), copy = backupOf("24.0", "Prefs.txt");
     test::writeFile(path, original);
     fileSystemOperations fs = realFileSystem();
-    fs.replace = [&](const std::string& replaced, const std::string&) {
-      if (c.preferenceGone) test::removeTree(replaced);
-      return systemError(c.code);
+    fs.replace = [&](const std::string& replaced, const std::string& replacement) {
+      if (c.code == ERROR_FILE_NOT_FOUND) test::removeTree(replaced);
+      error failed = test::failedReplacement(c.code, replaced, replacement);
+      if (c.then == after::hostWritesMeanwhile) test::writeFile(replaced, hostWrote);
+      return failed;
+    };
+    fs.rename = [&](const std::string& from, const std::string& to) {
+      if (c.then == after::moveFails || c.then == after::moveAndRestoreFail)
+        return systemError(ERROR_SHARING_VIOLATION);
+      return realFileSystem().rename(from, to);
+    };
+    fs.writeNewFile = [&](const std::string& p, std::string_view data) {
+      if (c.then == after::moveAndRestoreFail) return systemError(ERROR_ACCESS_DENIED);
+      return realFileSystem().writeNewFile(p, data);
     };
     error e = configurePreference(
         path, copy, [] { return true; }, fs);
     EXPECT_TRUE(isSystemError(e, c.code)) << c.what << ": " << e.message();
     EXPECT_EQ(test::readFile(path), c.expected) << c.what;
     EXPECT_EQ(test::readFile(copy), original) << c.what;
-    EXPECT_TRUE(temporaryFiles(parentPath(path)).empty()) << c.what;
-    test::removeTree(path);
+    const std::vector<std::string> temporary = temporaryFiles(parentPath(path));
+    EXPECT_EQ(temporary.size(), c.temporaryKept ? 1u : 0u) << c.what;
+    if (c.temporaryKept && temporary.size() == 1)
+      EXPECT_EQ(test::readFile(joinPath(parentPath(path), temporary[0])), wanted) << c.what;
+    // The warning shows whenever the file is not as wanted.
+    EXPECT_EQ(scriptPermissionStillDisabled(root),
+              c.expected == original || c.expected == hostWrote)
+        << c.what;
+    test::removeTree(parentPath(path));
   }
 }
 
