@@ -74,8 +74,9 @@ std::string entryName(const std::string& path) {
 // install ignores the failure (clean-up, closing a key, and everything of the preference step,
 // which follows the final rename).
 std::string expectedMessage(const operationCall& failed, bool afterFinalRename) {
+  // The listing looks for staging folders of killed runs, a best-effort clean-up too.
   if (afterFinalRename || failed.name == "RegCloseKey" || failed.name == "removeTree" ||
-      failed.name == "removeEmptyFolder")
+      failed.name == "removeEmptyFolder" || failed.name == "list")
     return "";
   if (failed.name.starts_with("Reg")) return "配置 AE 扩展加载失败：" + failed.path + "：" + denied;
   if (failed.name == "rename")

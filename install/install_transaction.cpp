@@ -1,6 +1,7 @@
 #include "install/install_transaction.h"
 
 #include <utility>
+#include <vector>
 
 #include "base/paths.h"
 #include "base/scope_guard.h"
@@ -38,6 +39,19 @@ installPaths pathsBelow(const std::string& appData) {
   paths.extensionsFolder = joinPath(paths.cepFolder, "extensions");
   paths.backupRoot = joinPath(appData, "Tovane", "PelmoraInstaller", "backups");
   return paths;
+}
+
+// A run that was killed (a crash, a power loss, a forced logoff) leaves its staging folder in the
+// CEP folder. While this run holds the installer lock no other installer can own one, so every
+// folder of that name is a leftover. Only plain folders directly in the CEP folder are removed,
+// and never through a link inside them. Best effort: one that cannot be removed stays, and the
+// install goes on.
+void removeLeftoverStaging(const std::string& cepFolder, const fileSystemOperations& fs) {
+  result<std::vector<directoryEntry>> entries = fs.list(cepFolder);
+  if (!entries.ok()) return;
+  for (const directoryEntry& entry : entries.value())
+    if (entry.name.starts_with(stagingPrefix) && isFolder(entry.status))
+      (void)fs.removeTree(joinPath(cepFolder, entry.name));
 }
 
 // Moves the earlier copies, older name first, into `backupFolder`, appending the restore of
@@ -121,6 +135,7 @@ error installPayload(const std::string& appData, const std::string& profileRoot,
     if (error e = fs.createFolderTree(folder)) return e;
   }
 
+  removeLeftoverStaging(paths.cepFolder, fs);
   result<std::string> staging = fs.createUniqueFolder(paths.cepFolder, stagingPrefix);
   if (!staging.ok()) return std::move(staging).err();
   error err;
@@ -134,7 +149,7 @@ error installPayload(const std::string& appData, const std::string& profileRoot,
 }
 
 installResult install(const installOptions& options, const fileSystemOperations& fs,
-                      const registryOperations& registry) {
+                      const registryOperations& registry, const mayWriteFunction& canWrite) {
   // The worker that calls this is a thread of its own from start to end, so the mutex is
   // acquired and released on the same operating-system thread, as Windows requires.
   result<installerLock> lock = lockInstaller();
@@ -145,7 +160,7 @@ installResult install(const installOptions& options, const fileSystemOperations&
   };
   installResult outcome;
   outcome.err = installPayload(options.appData, options.profileRoot, options.registryPrefix,
-                               compiledPayload(), debugMode, canWriteAEPreferences, fs);
+                               compiledPayload(), debugMode, canWrite, fs);
   // Asked while the lock is still held, so that no other installer changes the files meanwhile.
   if (!outcome.err)
     outcome.scriptPermissionOff = scriptPermissionStillDisabled(options.profileRoot, fs);

@@ -13,6 +13,7 @@
 #include "install/install_types.h"
 #include "install/registry_operations.h"
 #include "install/undo_list.h"
+#include "prefs/preference_files.h"
 
 namespace pel {
 
@@ -21,9 +22,10 @@ using enableCEPFunction = std::function<error(const std::string& registryPrefix,
 // True when the host's preferences may be rewritten now.
 using mayWriteFunction = std::function<bool()>;
 
-// One install run below `appData`. On failure the undo actions have run (their failures are
-// joined after the step's error, in the order they ran), the staging folder is gone, and the
-// backup folder is gone unless a copy whose restore failed is still in it; the extensions
+// One install run below `appData`; the caller holds the installer lock (staging folders that
+// killed runs left behind are removed on the way). On failure the undo actions have run (their
+// failures are joined after the step's error, in the order they ran), the staging folder is gone,
+// and the backup folder is gone unless a copy whose restore failed is still in it; the extensions
 // folder and the backup root, once created, stay. The preference step never fails the run. Every
 // file-system call, the extraction's and the preference step's included, goes through `fs`.
 error installPayload(const std::string& appData, const std::string& profileRoot,
@@ -35,9 +37,10 @@ error installPayload(const std::string& appData, const std::string& profileRoot,
 // The whole install on the calling thread, which must be one operating-system thread throughout
 // (the installer lock belongs to it): the lock, installPayload with the compiled-in payload, and
 // on success the post-install preference check, all under the lock. The file system and the
-// registry are reached through `fs` and `registry` only.
+// registry are reached through `fs` and `registry` only; `canWrite` is the host-process test.
 installResult install(const installOptions& options,
                       const fileSystemOperations& fs = realFileSystem(),
-                      const registryOperations& registry = realRegistry());
+                      const registryOperations& registry = realRegistry(),
+                      const mayWriteFunction& canWrite = canWriteAEPreferences);
 
 }  // namespace pel

@@ -117,6 +117,44 @@ TEST(installPayloadTest, preferencesStayUntouchedWhileTheHostRuns) {
   EXPECT_FALSE(test::exists(joinPath(f.backupRoot, f.backupFolders()[0], "AEpreferences")));
 }
 
+// A killed run leaves its staging folder behind; the next install, holding the lock, removes every
+// such folder directly in the CEP folder, and nothing else.
+TEST(installPayloadTest, stagingFoldersThatKilledRunsLeftAreRemovedAndNothingElse) {
+  installFixture f;
+  test::writeFile(joinPath(f.cepFolder, ".pelmora-stage-0123456789abcdef", "index.html"), "x");
+  test::makeFolder(joinPath(f.cepFolder, ".pelmora-stage-fedcba9876543210", "js"));
+  test::writeFile(joinPath(f.cepFolder, ".pelmora-stage-file"), "a file of that name");
+  test::makeFolder(joinPath(f.cepFolder, ".pelmora-stage-junction", "target"));
+  test::writeFile(joinPath(f.cepFolder, "other", ".pelmora-stage-deeper", "x"), "deeper");
+  test::writeFile(joinPath(f.cepFolder, "kept.pelmora-stage-", "x"), "another name");
+  installTables ops;
+  // Wine makes no junctions: the listing reports one, as Windows would, and the test sees
+  // whether anything tries to remove it.
+  ops.fs.list = [](const std::string& folder) {
+    result<std::vector<directoryEntry>> entries = realFileSystem().list(folder);
+    if (entries.ok())
+      for (directoryEntry& entry : entries.value())
+        if (entry.name == ".pelmora-stage-junction")
+          entry.status = {attributeDirectory | attributeReparsePoint, reparseTagMountPoint, 0};
+    return entries;
+  };
+  std::vector<std::string> removed;
+  ops = test::observedTables(
+      [&](const operationCall& call) -> std::optional<uint32_t> {
+        if (call.name == "removeTree") removed.push_back(baseName(call.path));
+        return std::nullopt;
+      },
+      ops);
+
+  ASSERT_FALSE(runInstall(f, ops));
+  EXPECT_EQ(test::listNames(f.cepFolder),
+            (std::vector<std::string>{".pelmora-stage-file", ".pelmora-stage-junction",
+                                      "extensions", "kept.pelmora-stage-", "other"}));
+  EXPECT_TRUE(test::exists(joinPath(f.cepFolder, "other", ".pelmora-stage-deeper", "x")));
+  EXPECT_EQ(removed.size(), 3u) << "the two leftovers and this run's own staging folder";
+  EXPECT_EQ(snapshotFolder(f.installed), shippedExtension());
+}
+
 TEST(installPayloadTest, emptyAppDataTouchesNothing) {
   installFixture f;
   int calls = 0;

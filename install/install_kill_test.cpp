@@ -1,0 +1,135 @@
+// Process death at every step: a real upgrade runs in a child process that ends itself with
+// TerminateProcess before its Nth file-system or registry call, for every N of a successful
+// upgrade, as a crash, a power loss or a forced logoff would end it. After each, a normal install
+// in the same profile must succeed and leave nothing lost: both earlier copies byte-identical in
+// some backup folder, every preference file with its old or its new contents, the debug mode on
+// in every CSXS key, and no staging folder.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/handles.h"
+#include "base/paths.h"
+#include "base/utf.h"
+#include "install/install_test_support.h"
+#include "install/install_transaction.h"
+#include "testing/files.h"
+
+#ifndef PEL_EXTENSION_DIR
+#error "PEL_EXTENSION_DIR names the extension folder that the compiled-in payload was packed from"
+#endif
+
+namespace pel {
+namespace {
+
+using test::installFixture;
+
+const std::string preferences = "Adobe\\After Effects\\24.0\\Prefs.txt";
+const std::string preferencesAfter =
+    "[\"Main Pref Section v2\"]\n"
+    "\t\"Pref_SCRIPTING_FILE_NETWORK_SECURITY\" = 1\n"
+    "\t\"Pref_WARN_WHEN_RUNNING_SCRIPTS\" = 0\n";
+
+std::wstring childProgram() {
+  wchar_t self[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+  const std::wstring path(self, n);
+  return path.substr(0, path.find_last_of(L"\\/") + 1) + L"install_kill_child.exe";
+}
+
+// The child's exit status, or nothing when it did not start or end in time.
+std::optional<DWORD> runChild(const installFixture& f, long killAt) {
+  std::wstring command = L"\"" + childProgram() + L"\" \"" + widen(f.appData) + L"\" \"" +
+                         widen(f.registry.prefix()) + L"\" " + std::to_wstring(killAt);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &info))
+    return std::nullopt;
+  uniqueKernelHandle process{info.hProcess}, thread{info.hThread};
+  if (WaitForSingleObject(process.get(), 120'000) != WAIT_OBJECT_0) {
+    TerminateProcess(process.get(), 1);
+    return std::nullopt;
+  }
+  DWORD code = 0;
+  GetExitCodeProcess(process.get(), &code);
+  return code;
+}
+
+installOptions optionsOf(const installFixture& f) {
+  return {f.appData, f.profileRoot, f.registry.prefix()};
+}
+
+// What must hold after the install that followed the kill; empty when it all does.
+std::string lostAfterRecovery(const installFixture& f, const test::snapshot& older,
+                              const test::snapshot& earlier, const std::string& prefsBefore) {
+  std::string lost;
+  for (const auto& [name, copy] :
+       {std::pair{"com.tovane.pelmora", &older}, std::pair{"com.tovaneae.pelmora", &earlier}}) {
+    bool found = false;
+    for (const std::string& backup : f.backupFolders())
+      found |= test::snapshotFolder(joinPath(f.backupRoot, backup, name)) == *copy;
+    if (!found) lost += std::string("no backup folder holds the earlier ") + name + "\n";
+  }
+  const std::optional<std::string> prefs = test::readFile(joinPath(f.appData, preferences));
+  if (prefs != prefsBefore && prefs != preferencesAfter)
+    lost += "the preference file holds neither its old nor its new contents\n";
+  for (int version = 5; version <= 16; ++version) {
+    if (test::readValue(f.csxs(version), "PlayerDebugMode") !=
+        test::registryValue{REG_SZ, std::string("1\0\0\0", 4)})
+      lost += "PlayerDebugMode is not \"1\" in CSXS." + std::to_string(version) + "\n";
+  }
+  for (const std::string& name : test::listNames(f.cepFolder))
+    if (name.starts_with(".pelmora-stage-")) lost += "staging folder left: " + name + "\n";
+  std::string source = PEL_EXTENSION_DIR;
+  if (!source.empty() && source[0] == '/') source = "Z:" + source;
+  if (test::snapshotFolder(f.installed) != test::snapshotFolder(cleanPath(source)))
+    lost += "the installed extension differs from the shipped one\n";
+  return lost;
+}
+
+TEST(installKillTest, aKillAtAnyStepLosesNothingAndTheNextInstallFinishesTheJob) {
+  long operations = 0;
+  {
+    installFixture f;
+    test::prepareUpgrade(f);
+    const test::installTables tables =
+        test::observedTables([&](const test::operationCall&) -> std::optional<uint32_t> {
+          ++operations;
+          return std::nullopt;
+        });
+    installResult outcome = install(optionsOf(f), tables.fs, tables.registry, [] { return true; });
+    ASSERT_FALSE(outcome.err) << outcome.err.message();
+  }
+  ASSERT_GT(operations, 100);
+
+  int held = 0;
+  for (long n = 1; n <= operations; ++n) {
+    SCOPED_TRACE("killed before call " + std::to_string(n));
+    installFixture f;
+    test::prepareUpgrade(f);
+    const test::snapshot older = test::snapshotFolder(f.older);
+    const test::snapshot earlier = test::snapshotFolder(f.installed);
+    const std::string prefsBefore = test::readFile(joinPath(f.appData, preferences)).value();
+
+    EXPECT_EQ(runChild(f, n), std::optional<DWORD>(99));
+    installResult outcome =
+        install(optionsOf(f), realFileSystem(), realRegistry(), [] { return true; });
+    EXPECT_FALSE(outcome.err) << outcome.err.message();
+    const std::string lost = lostAfterRecovery(f, older, earlier, prefsBefore);
+    EXPECT_EQ(lost, "");
+    if (!outcome.err && lost.empty()) ++held;
+  }
+  std::printf("process death: %ld kill points tried, %d held\n", operations, held);
+  RecordProperty("tried", static_cast<int>(operations));
+  RecordProperty("held", held);
+  EXPECT_EQ(held, operations);
+}
+
+}  // namespace
+}  // namespace pel
