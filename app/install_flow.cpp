@@ -1,5 +1,6 @@
 #include "app/install_flow.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -16,6 +17,7 @@ namespace pel {
 installFunctionType installFunction = [](const installOptions& options) {
   return install(options);
 };
+installFlowCalls flowCalls;
 
 void changeText(HWND control, const wchar_t* text) {
   SetWindowTextW(control, text);
@@ -39,6 +41,18 @@ struct workerInput {
   HWND window;
 };
 
+// A completion message that is not posted would leave the window busy for ever, with no way to
+// close it. A post fails while the window's message queue is full, which its thread keeps
+// draining, so the worker tries again, waiting a little longer each time, for as long as the
+// window exists.
+void postCompletion(HWND window) {
+  for (DWORD wait = 10; !flowCalls.postMessage(window, completionMessage, 0, 0);
+       wait = std::min<DWORD>(wait * 2, 500)) {
+    if (!IsWindow(window)) return;
+    Sleep(wait);
+  }
+}
+
 // Runs on its own thread and touches no window: it only reads what was fixed before it
 // started, fills the queue and posts one message. The engine binds its lock to this thread,
 // which stays one operating-system thread for the whole install.
@@ -46,7 +60,7 @@ DWORD WINAPI installWorker(void* parameter) {
   std::unique_ptr<workerInput> input(static_cast<workerInput*>(parameter));
   installResult outcome = input->run(input->options);
   userInterface.result.put(std::move(outcome));
-  PostMessageW(input->window, completionMessage, 0, 0);
+  postCompletion(input->window);
   return 0;
 }
 
@@ -59,6 +73,9 @@ void startInstall() {
     return;
   }
   userInterface.busy = true;
+  // A logoff or shutdown asks first (WM_QUERYENDSESSION, refused while busy); this is the reason
+  // Windows shows the user meanwhile.
+  flowCalls.createShutdownBlock(userInterface.window, text::shutdownBlocked);
   changeText(userInterface.status, text::installingStatus);
   changeText(userInterface.detail, text::installingDetail);
   setAction(text::installingAction, false);
@@ -67,11 +84,12 @@ void startInstall() {
   // Never waited for: the window cannot close while busy, and the worker ends after posting.
   uniqueKernelHandle worker(CreateThread(nullptr, 0, installWorker, input.get(), 0, nullptr));
   if (worker) {
-    input.release();
+    (void)input.release();
   } else {
-    // No worker, so report the failure the way a worker would have.
+    // No worker, so report the failure the way a worker would have; this thread cannot wait for
+    // its own queue, so a post that fails is done without.
     userInterface.result.put({lastError(), false});
-    PostMessageW(userInterface.window, completionMessage, 0, 0);
+    if (!flowCalls.postMessage(userInterface.window, completionMessage, 0, 0)) finishInstall();
   }
 }
 
@@ -81,6 +99,7 @@ void finishInstall() {
   std::optional<installResult> outcome = userInterface.result.tryTake();
   if (!outcome) return;
   userInterface.busy = false;
+  flowCalls.destroyShutdownBlock(userInterface.window);
   // Before any text changes, so the status line is repainted in the outcome's colour.
   userInterface.done = !outcome->err;
   if (outcome->err) {

@@ -13,6 +13,15 @@ namespace pel {
 using installFunctionType = installResult (*)(const installOptions& options);
 extern installFunctionType installFunction;
 
+// The platform calls of the hand-over and of the shutdown block, replaceable for tests: a post
+// that fails cannot be brought about, and Wine keeps no shutdown-block reasons.
+struct installFlowCalls {
+  BOOL(WINAPI* postMessage)(HWND, UINT, WPARAM, LPARAM) = PostMessageW;
+  BOOL(WINAPI* createShutdownBlock)(HWND, LPCWSTR) = ShutdownBlockReasonCreate;
+  BOOL(WINAPI* destroyShutdownBlock)(HWND) = ShutdownBlockReasonDestroy;
+};
+extern installFlowCalls flowCalls;
+
 void changeText(HWND control, const wchar_t* text);
 // Sets the action button's caption and enabled state and repaints it at once.
 void setAction(const wchar_t* caption, bool enabled);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/startup.h"
 #include "app/texts.h"
@@ -159,6 +160,76 @@ TEST_P(InstallFlow, SuccessShowsTheCompletionViewAndDoneCloses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, InstallFlow, ::testing::Values(IDOK, actionId));
+
+// Stands in for the platform calls of the flow: the post fails as it does while the window's
+// message queue is full, which a test cannot bring about, and the shutdown-block reasons are
+// recorded, since Wine keeps none.
+struct fakePlatform {
+  static inline std::atomic<int> postsToFail{0};
+  static inline std::atomic<int> posts{0};
+  static inline std::vector<std::wstring> reasons;  // "create <text>" and "destroy", in order
+
+  static void install() {
+    postsToFail = 0;
+    posts = 0;
+    reasons.clear();
+    flowCalls.postMessage = [](HWND window, UINT message, WPARAM w, LPARAM l) -> BOOL {
+      ++posts;
+      if (postsToFail > 0) {
+        --postsToFail;
+        SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+        return FALSE;
+      }
+      return PostMessageW(window, message, w, l);
+    };
+    flowCalls.createShutdownBlock = [](HWND window, LPCWSTR reason) -> BOOL {
+      EXPECT_EQ(window, userInterface.window);
+      reasons.push_back(std::wstring(L"create ") + reason);
+      return TRUE;
+    };
+    flowCalls.destroyShutdownBlock = [](HWND window) -> BOOL {
+      EXPECT_EQ(window, userInterface.window);
+      reasons.push_back(L"destroy");
+      return TRUE;
+    };
+  }
+};
+
+using HandOver = test::windowStateTest;
+
+TEST_F(HandOver, ACompletionMessageThatCannotBePostedAtFirstStillArrives) {
+  test::openMainWindow(96);
+  fakePlatform::install();
+  fakePlatform::postsToFail = 3;
+  fakeEngine::reset("");
+  SetEvent(fakeEngine::release);
+  SendMessageW(userInterface.window, WM_COMMAND, actionId, 0);
+  ASSERT_TRUE(test::pumpUntil([] { return !userInterface.busy; }));
+  EXPECT_TRUE(userInterface.done);
+  EXPECT_EQ(fakePlatform::posts, 4);
+}
+
+TEST_F(HandOver, ALogoffOrShutdownWaitsForARunningInstallAndSaysWhy) {
+  test::openMainWindow(96);
+  fakePlatform::install();
+  fakeEngine::reset("");
+  HWND window = userInterface.window;
+  EXPECT_EQ(SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+  EXPECT_TRUE(fakePlatform::reasons.empty());
+
+  SendMessageW(window, WM_COMMAND, actionId, 0);
+  ASSERT_TRUE(userInterface.busy);
+  EXPECT_EQ(SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), FALSE);
+  EXPECT_EQ(SendMessageW(window, WM_QUERYENDSESSION, 0, 0), FALSE);  // a shutdown
+  EXPECT_EQ(fakePlatform::reasons,
+            std::vector<std::wstring>{L"create 正在安装 Pelmora，请稍候完成后再注销或关机"});
+
+  SetEvent(fakeEngine::release);
+  ASSERT_TRUE(test::pumpUntil([] { return !userInterface.busy; }));
+  EXPECT_EQ(fakePlatform::reasons.size(), 2u);
+  EXPECT_EQ(fakePlatform::reasons.back(), L"destroy");
+  EXPECT_EQ(SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+}
 
 }  // namespace
 }  // namespace pel

@@ -28,6 +28,8 @@ inline constexpr const wchar_t* succeededStatus = L"安装完成";
 inline constexpr const wchar_t* succeededDetail =
     L"请重启 AE，再从「窗口 → 扩展」打开下方扩展。\r\nPelmora_Ae模板表达式修复脚本V5.0";
 inline constexpr const wchar_t* succeededAction = L"完成";
+// Shown by Windows beside the window while an install holds up a logoff or shutdown.
+inline constexpr const wchar_t* shutdownBlocked = L"正在安装 Pelmora，请稍候完成后再注销或关机";
 
 // The completion view and the launch picture.
 inline constexpr const wchar_t* warningNotice = L"安装成功，但一些设置未更改，建议关闭AE后再安装";

@@ -21,6 +21,10 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       // An install always runs to its end with the window alive.
       if (userInterface.busy) return 0;
       break;
+    case WM_QUERYENDSESSION:
+      // A logoff or shutdown would kill the worker halfway: it waits until the install ends.
+      if (userInterface.busy) return FALSE;
+      break;
     case WM_ERASEBKGND:
       paintBackground(reinterpret_cast<HDC>(wParam));
       return 1;

@@ -27,6 +27,7 @@ void windowStateTest::SetUp() {
 
 void windowStateTest::TearDown() {
   installFunction = refuseInstall;
+  flowCalls = {};
   resetUserInterface();
 }
 

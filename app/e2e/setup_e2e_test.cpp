@@ -138,6 +138,15 @@ windowState stateOf(HWND window) {
   return s;
 }
 
+// What the window answers when Windows asks whether the session may end (a logoff).
+LRESULT queryEndSession(HWND window) {
+  DWORD_PTR answer = 0;
+  if (!SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG,
+                           10'000, &answer))
+    return -1;
+  return static_cast<LRESULT>(answer);
+}
+
 // The text of the message box that a failed install shows, for a test's failure message.
 std::wstring shownError(HWND window) {
   const std::vector<HWND> boxes = messageBoxesOf(window);
@@ -172,6 +181,7 @@ class SetupProgram : public ::testing::Test {
     window = waitForTopWindow(process->id(), mainClass, 60s);
     ASSERT_NE(window, nullptr) << "the installer window did not appear";
     ASSERT_TRUE(waitUntil([&] { return stateOf(window).status == readyStatus; }, 10s));
+    EXPECT_EQ(queryEndSession(window), TRUE) << "an idle installer lets the session end";
   }
 
   // Presses the action button and waits until the install has ended one way or the other.
@@ -180,6 +190,7 @@ class SetupProgram : public ::testing::Test {
     if (installingShot != nullptr) DeleteFileW(screenshotPath(installingShot).c_str());
     pressButton(GetDlgItem(window, actionId));
     bool installingSaved = false;
+    bool sessionAsked = false;
     waitUntil(
         [&] {
           // The window sets the status first and the button last, both when an install starts
@@ -195,6 +206,15 @@ class SetupProgram : public ::testing::Test {
           const std::wstring status = windowText(texts[2]);
           if (!enabled && caption == installingAction && status == installingStatus) {
             EXPECT_EQ(detail, installingDetail);
+            if (!sessionAsked) {
+              // The status changes only after the install has ended, on the window's thread:
+              // still Installing after the answer means the question came while it ran.
+              const LRESULT answer = queryEndSession(window);
+              if (windowText(texts[2]) == installingStatus) {
+                EXPECT_EQ(answer, FALSE) << "a running install holds up a logoff";
+                sessionAsked = true;
+              }
+            }
             if (installingShot != nullptr && !installingSaved) {
               screenshot(installingShot, {window}, 150ms);
               // Kept only when the install was still running after the copy was taken.
