@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "prefs/script_permissions.h"
 #include "prefs/preference_text.h"
+#include "prefs/script_permissions.h"
 
 namespace {
 

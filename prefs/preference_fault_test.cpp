@@ -16,6 +16,7 @@
 #include "base/paths.h"
 #include "base/utf.h"
 #include "prefs/preference_files.h"
+#include "prefs/preference_test_support.h"
 #include "testing/files.h"
 #include "testing/observed_operations.h"
 #include "testing/replace_failures.h"
@@ -26,26 +27,8 @@ namespace {
 
 using test::operationCall;
 
-// A preference file as the host writes it, with the two entries given ("" leaves one out).
-std::string preferences(const std::string& network, const std::string& warning,
-                        const std::string& lineEnd) {
-  std::string text = "[\"Other Section\"]" + lineEnd + "\t\"Pref_X\" = 1" + lineEnd;
-  text += "[\"Main Pref Section v2\"]" + lineEnd + "\t\"Pref_BEFORE\" = 7" + lineEnd;
-  if (!network.empty()) text += "\t\"Pref_SCRIPTING_FILE_NETWORK_SECURITY\" = " + network + lineEnd;
-  text += "\t\"Pref_中文\" = \"值\"" + lineEnd;
-  if (!warning.empty()) text += "\t\"Pref_WARN_WHEN_RUNNING_SCRIPTS\" = " + warning + lineEnd;
-  return text;
-}
-
-// UTF-16 written here, independently of the codec under test.
-std::string utf16(const std::string& text, bool bigEndian) {
-  std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-  for (char16_t unit : utf8ToUtf16(text)) {
-    char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
-    out += bigEndian ? std::string{high, low} : std::string{low, high};
-  }
-  return out;
-}
+using test::preferences;
+using test::utf16;
 
 struct preferenceFile {
   std::string version, name, before, after;

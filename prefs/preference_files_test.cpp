@@ -13,6 +13,7 @@
 
 #include "base/paths.h"
 #include "base/utf.h"
+#include "prefs/preference_test_support.h"
 #include "testing/files.h"
 #include "testing/replace_failures.h"
 #include "testing/temporary_folder.h"
@@ -20,33 +21,9 @@
 namespace pel {
 namespace {
 
-const std::string header = R"(["Main Pref Section v2"])";
-const std::string networkKey = R"("Pref_SCRIPTING_FILE_NETWORK_SECURITY")";
-const std::string warningKey = R"("Pref_WARN_WHEN_RUNNING_SCRIPTS")";
-
-// A profile file as the host writes it, with the two entries given (an empty value leaves the
-// entry out).
-std::string preferences(const std::string& network, const std::string& warning,
-                        const std::string& lineEnd = "\n") {
-  std::string text = "[\"Other Section\"]" + lineEnd + "\t\"Pref_X\" = 1" + lineEnd;
-  text += header + lineEnd;
-  text += "\t\"Pref_BEFORE\" = 7" + lineEnd;
-  if (!network.empty()) text += "\t" + networkKey + " = " + network + lineEnd;
-  text += "\t\"Pref_中文\" = \"值\"" + lineEnd;
-  if (!warning.empty()) text += "\t" + warningKey + " = " + warning + lineEnd;
-  text += "\t\"Pref_AFTER\" = 0" + lineEnd;
-  return text;
-}
-
-// UTF-16 written here, independently of the codec under test.
-std::string utf16(const std::string& text, bool bigEndian) {
-  std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-  for (char16_t unit : utf8ToUtf16(text)) {
-    char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
-    out += bigEndian ? std::string{high, low} : std::string{low, high};
-  }
-  return out;
-}
+using test::networkKey;
+using test::preferences;
+using test::utf16;
 
 std::vector<std::string> temporaryFiles(const std::string& folder) {
   std::vector<std::string> found;
