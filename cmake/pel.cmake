@@ -76,3 +76,19 @@ function(pel_shipped)
     target_link_options(${t} PRIVATE -s)
   endforeach()
 endfunction()
+
+# pel_verify_payload(name PAYLOAD file PACKER program): a target that runs `program verify file`
+# whenever either changes, so that a payload that would not install stops the build with the
+# tool's message. Until it passes, the check runs again at every build.
+function(pel_verify_payload name)
+  cmake_parse_arguments(arg "" "PAYLOAD;PACKER" "" ${ARGN})
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}.verified)
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${arg_PACKER} verify ${arg_PAYLOAD}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${arg_PACKER} ${arg_PAYLOAD}
+    COMMENT "Verifying ${arg_PAYLOAD}"
+    VERBATIM)
+  add_custom_target(${name} DEPENDS ${stamp})
+endfunction()

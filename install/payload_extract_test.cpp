@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <map>
+#include <set>
 
 #include "base/handles.h"
 #include "base/paths.h"
@@ -62,6 +63,20 @@ std::map<std::string, std::string> filesBelow(const std::string& folder) {
     files[name] = readAll(path);
   });
   return files;
+}
+
+// Every folder below `folder`, by "/"-separated name relative to it.
+std::set<std::string> foldersBelow(const std::string& folder) {
+  std::wstring root = longPath(folder);
+  std::set<std::string> folders;
+  walk(root, [&](const std::wstring& path, bool isFolder) {
+    if (!isFolder) return;
+    std::string name = narrow(std::wstring_view(path).substr(root.size() + 1));
+    for (char& c : name)
+      if (c == '\\') c = '/';
+    folders.insert(name);
+  });
+  return folders;
 }
 
 void removeTree(const std::string& folder) {
@@ -130,6 +145,7 @@ TEST_F(Extraction, CaseTableOnDisk) {
       EXPECT_EQ(err.message(), c.wantMessage) << c.name;
     }
     EXPECT_EQ(filesBelow(target), c.wantFiles) << c.name;
+    EXPECT_EQ(foldersBelow(target), foldersOf(c.wantFiles)) << c.name;
     removeTree(target);  // what a failure leaves is the caller's to remove
   }
 }

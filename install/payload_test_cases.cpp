@@ -36,6 +36,15 @@ std::string deflatedUnfinished(std::string_view container) {
   return out;
 }
 
+std::set<std::string> foldersOf(const std::map<std::string, std::string>& files) {
+  std::set<std::string> folders;
+  for (const auto& [name, data] : files)
+    for (size_t slash = name.find('/'); slash != std::string::npos;
+         slash = name.find('/', slash + 1))
+      folders.insert(name.substr(0, slash));
+  return folders;
+}
+
 void setEntryCount(std::string& container, uint32_t count) {
   for (int i = 0; i < 4; ++i) container[4 + i] = static_cast<char>((count >> (8 * i)) & 0xFF);
 }
@@ -134,6 +143,20 @@ std::vector<payloadCase> payloadCases() {
   }
   for (std::string fine : {"a/b/c.txt", "with space/file name.txt", "中文/文件 ü.txt"})
     cases.push_back(good("valid name " + fine, withEntryAt2({fine, "ok", std::nullopt})));
+  // Names that Windows stores under another name (trailing dots and spaces) or opens as a
+  // device: refused before anything of the entry is written. Empty data, as writing nothing to
+  // NUL would otherwise succeed unseen.
+  for (std::string changed :
+       {"NUL", "nul.txt", "Nul", "x/NUL/y", "x/nul/y", "COM\xc2\xb9", "com\xc2\xb9",
+        "LPT\xc2\xb2.x", "lpt\xc2\xb2.X", "a.", "a ", "b/c.", "d./x", "COM1.js", "cOm1.JS",
+        "AUX", "aUx", "index.html.", "...", "con", "Con", "CONIN$", "conin$", "conout$",
+        "CONOUT$", "LPT1", "Lpt1", "PRN.html", "prn.HTML", "COM0", "LPT0", "nul .txt"}) {
+    cases.push_back(refused("changed name " + changed,
+                            containerOf(withEntryAt2({changed, "", std::nullopt})),
+                            msg(payloadInvalidName, changed), firstTwo()));
+  }
+  for (std::string lookAlike : {"CONSOLE", "nul-file.txt", "COM10", "LPT", "x.nul", " con"})
+    cases.push_back(good("valid name " + lookAlike, withEntryAt2({lookAlike, "", std::nullopt})));
 
   // Digests: the entry with the wrong one is never written.
   {
@@ -223,6 +246,35 @@ std::vector<payloadCase> payloadCases() {
     c = refused("a, then a/b", containerOf(entries), "", written);
     c.wantCode = 183;  // ERROR_ALREADY_EXISTS
     cases.push_back(c);
+
+    // Windows file names ignore letter case, beyond ASCII too.
+    struct {
+      const char* what;
+      std::string first, second;
+      uint32_t code;
+    } clashes[] = {
+        {"Dup.txt, then DUP.TXT", "Dup.txt", "DUP.TXT", 80},
+        {"\xc3\xa9t\xc3\xa9.txt, then \xc3\x89T\xc3\x89.txt", "\xc3\xa9t\xc3\xa9.txt",
+         "\xc3\x89T\xc3\x89.txt", 80},
+        {"\xce\xa3.txt, then \xcf\x83.txt", "\xce\xa3.txt", "\xcf\x83.txt", 80},
+        {"file A, then a/b", "A", "a/b", 183},
+        {"folder x/, then file X", "x/inner", "X", 80},
+    };
+    for (const auto& clash : clashes) {
+      entries = withEntryAt2({clash.first, "first", std::nullopt});
+      entries.push_back({clash.second, "second", std::nullopt});
+      written.assign(entries.begin(), entries.end() - 1);
+      c = refused(clash.what, containerOf(entries), "", written);
+      c.wantCode = clash.code;
+      cases.push_back(c);
+    }
+    // Characters that no Windows name holds: the file system's own refusal, before any write.
+    for (std::string bad : {"a?b", "star*", "pipe|", "<angle>", "quote\"", "tab\t"}) {
+      c = refused("character in " + bad, containerOf(withEntryAt2({bad, "x", std::nullopt})), "",
+                  firstTwo());
+      c.wantCode = 123;  // ERROR_INVALID_NAME
+      cases.push_back(c);
+    }
   }
 
   // Required entries: tested last, on disk, the first missing one in list order reported.
