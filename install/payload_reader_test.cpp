@@ -58,6 +58,19 @@ TEST(PayloadReader, DotNamesTheTargetAndFailsAtTheCreate) {
   EXPECT_TRUE(sink.written().empty());
 }
 
+TEST(PayloadReader, CorruptDataKeepsTheDecoderTextAsTheCauseOnly) {
+  for (const payloadCase& c : payloadCases()) {
+    if (c.name != "reserved block type after two entries") continue;
+    memorySink sink(target);
+    error err = readPayload(c.payload, target, sink);
+    EXPECT_EQ(err.message(), "安装包数据已损坏：压缩数据无效");
+    EXPECT_EQ(err.cause().message(), "压缩数据无效");
+    EXPECT_EQ(err.cause().cause().message(), "invalid block type");  // zlib's own words
+    return;
+  }
+  FAIL() << "case not found";
+}
+
 // Records the order of the sink calls and can spoil what is read back.
 class recordingSink : public memorySink {
  public:

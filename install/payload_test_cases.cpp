@@ -88,6 +88,7 @@ std::vector<payloadCase> payloadCases() {
   std::vector<payloadCase> cases;
   const std::vector<payloadEntry> required = requiredEntries();
   const std::string badLength(payloadBadLength);
+  const std::string corruptData = formatText(payloadCorrupt, {payloadCompressedDataInvalid});
 
   // Counts: 5 and 128 pass; the rest fail before any entry is read.
   cases.push_back(good("five entries", required));
@@ -275,6 +276,40 @@ std::vector<payloadCase> payloadCases() {
       c.wantCode = 123;  // ERROR_INVALID_NAME
       cases.push_back(c);
     }
+  }
+
+  // Damage inside the compressed stream, after complete entries: what was written stays.
+  {
+    const std::string container = containerOf(required);
+    const std::string twoEntries = container.substr(0, container.find("host/core.generated") - 8);
+    // The first two entries in complete blocks, then a block header of the reserved type 3.
+    cases.push_back({"reserved block type after two entries", deflatedUnfinished(twoEntries) + '\x06',
+                     corruptData, 0, filesOf(firstTwo())});
+    cases.push_back({"reserved final block type after two entries",
+                     deflatedUnfinished(twoEntries) + '\x07', corruptData, 0, filesOf(firstTwo())});
+
+    // Incompressible data, so that cutting the compressed stream in its middle cuts that data.
+    std::string noise(65536, '\0');
+    uint32_t state = 2463534242u;
+    for (char& b : noise) {  // xorshift32
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      b = static_cast<char>(state);
+    }
+    const std::vector<payloadEntry> withNoise = withEntryAt2({"noise.bin", noise, std::nullopt});
+    const std::string full = deflated(containerOf(withNoise));
+    cases.push_back({"compressed stream cut inside an entry's data", full.substr(0, full.size() / 2),
+                     msg(payloadDigestMismatch, "noise.bin"), 0, filesOf(firstTwo())});
+    const std::string noiseContainer = containerOf(withNoise);
+    const size_t halfOfNoise = noiseContainer.find("noise.bin") + 9 + 32 + noise.size() / 2;
+    cases.push_back({"compressed stream ends at a block boundary inside an entry's data",
+                     deflatedUnfinished(noiseContainer.substr(0, halfOfNoise)),
+                     msg(payloadDigestMismatch, "noise.bin"), 0, filesOf(firstTwo())});
+    // Cut inside the header of the third entry: the read error is the decoder's.
+    cases.push_back({"compressed stream ends inside an entry's header",
+                     deflatedUnfinished(container.substr(0, twoEntries.size() + 3)), corruptData,
+                     0, filesOf(firstTwo())});
   }
 
   // Required entries: tested last, on disk, the first missing one in list order reported.
