@@ -112,7 +112,7 @@ error installPayload(const std::string& appData, const std::string& profileRoot,
                      const std::string& registryPrefix, std::string_view payload,
                      const enableCEPFunction& enableCEP,
                      const mayWriteFunction& canWriteAEPreferences, const systemOperations& ops) {
-  if (appData.empty()) return newError(noAppData);
+  if (appData.empty() || !isAbsolutePath(appData)) return newError(noAppData);
   installPaths paths = pathsBelow(appData);
   for (const std::string& folder : {paths.extensionsFolder, paths.backupRoot}) {
     if (error e = ops.verifyPlainPath(folder)) return e;
