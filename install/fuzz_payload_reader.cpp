@@ -116,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& path : written)
     check(keys.insert(fileNameKey(path)).second, "two files that Windows takes for one");
   for (const std::string& key : keys)
-    for (size_t slash = key.find('\\'); slash != std::string::npos; slash = key.find('\\', slash + 1))
+    for (size_t slash = key.find('\\'); slash != std::string::npos;
+         slash = key.find('\\', slash + 1))
       check(keys.count(key.substr(0, slash)) == 0, "a file below another file");
   if (!err) {
     check(written.size() == le32(container, 4), "accepted without every entry written");

@@ -39,8 +39,8 @@ bool endsTrimmed(std::string_view element) {
 
 bool hasForbiddenCharacter(std::string_view element) {
   for (unsigned char c : element)
-    if (c < 0x20 || std::string_view("<>:\"/\\|?*").find(static_cast<char>(c)) !=
-                        std::string_view::npos)
+    if (c < 0x20 ||
+        std::string_view("<>:\"/\\|?*").find(static_cast<char>(c)) != std::string_view::npos)
       return true;
   return false;
 }

@@ -70,10 +70,10 @@ TEST(EntryName, Table) {
       {"LPT0", false, false},
       {"LPT1", false, false},
       {"lpt9.x", false, false},
-      {"COM\xc2\xb9", false, false},         // COM¹
-      {"com\xc2\xb2.txt", false, false},     // com².txt
-      {"LPT\xc2\xb3", false, false},         // LPT³
-      {"LPT\xc2\xb2.x", false, false},       // LPT².x
+      {"COM\xc2\xb9", false, false},      // COM¹
+      {"com\xc2\xb2.txt", false, false},  // com².txt
+      {"LPT\xc2\xb3", false, false},      // LPT³
+      {"LPT\xc2\xb2.x", false, false},    // LPT².x
       {"CONIN$", false, false},
       {"conout$", false, false},
       {"Conin$.log", false, false},
@@ -86,9 +86,9 @@ TEST(EntryName, Table) {
       {"COM", true, true},
       {"COM10", true, true},
       {"LPTX", true, true},
-      {"COM\xc2\xb9x", true, true},      // COM¹x
-      {"COM\xc2\xb4", true, true},       // COM´: not a superscript digit
-      {"LPT\xe2\x81\xb4", true, true},   // LPT⁴: only ¹ ² ³ count
+      {"COM\xc2\xb9x", true, true},     // COM¹x
+      {"COM\xc2\xb4", true, true},      // COM´: not a superscript digit
+      {"LPT\xe2\x81\xb4", true, true},  // LPT⁴: only ¹ ² ³ count
       {"CONIN", true, true},
       {"x.nul", true, true},
       {" nul", true, true},
@@ -107,17 +107,17 @@ TEST(FileNameKey, FoldsLetterCaseAsWindowsFileNames) {
   } rows[] = {
       {"Index.HTML", "index.html", true},
       {"CSXS/Manifest.xml", "csxs/manifest.XML", true},
-      {"\xc3\x89t\xc3\xa9", "\xc3\xa9T\xc3\x89", true},     // Été, éTÉ
-      {"\xce\xa3", "\xcf\x83", true},                       // Σ, σ
-      {"\xcf\x82", "\xcf\x83", true},                       // ς, σ: both upper-case to Σ
-      {"\xd0\x96", "\xd0\xb6", true},                       // Ж, ж
-      {"\xc4\xb1", "I", true},                              // dotless ı upper-cases to I
-      {"\xc5\xbf", "s", true},                              // long ſ upper-cases to S
-      {"\xe2\x84\xaa", "k", true},                          // Kelvin sign K: taken as K
-      {"\xef\xbd\x81", "\xef\xbc\xa1", true},               // fullwidth ａ, Ａ
-      {"\xc3\x9f", "ss", false},                            // ß has no one-letter upper case
-      {"\xf0\x90\x90\x80", "\xf0\x90\x90\xa8", false},      // 𐐀, 𐐨: beyond the BMP
-      {"\xe6\x96\x87", "\xe6\x96\x87", true},               // 文
+      {"\xc3\x89t\xc3\xa9", "\xc3\xa9T\xc3\x89", true},  // Été, éTÉ
+      {"\xce\xa3", "\xcf\x83", true},                    // Σ, σ
+      {"\xcf\x82", "\xcf\x83", true},                    // ς, σ: both upper-case to Σ
+      {"\xd0\x96", "\xd0\xb6", true},                    // Ж, ж
+      {"\xc4\xb1", "I", true},                           // dotless ı upper-cases to I
+      {"\xc5\xbf", "s", true},                           // long ſ upper-cases to S
+      {"\xe2\x84\xaa", "k", true},                       // Kelvin sign K: taken as K
+      {"\xef\xbd\x81", "\xef\xbc\xa1", true},            // fullwidth ａ, Ａ
+      {"\xc3\x9f", "ss", false},                         // ß has no one-letter upper case
+      {"\xf0\x90\x90\x80", "\xf0\x90\x90\xa8", false},   // 𐐀, 𐐨: beyond the BMP
+      {"\xe6\x96\x87", "\xe6\x96\x87", true},            // 文
       {"a", "b", false},
       {"a/b", "a\\b", false},
   };

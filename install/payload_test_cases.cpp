@@ -148,10 +148,12 @@ std::vector<payloadCase> payloadCases() {
   // device: refused before anything of the entry is written. Empty data, as writing nothing to
   // NUL would otherwise succeed unseen.
   for (std::string changed :
-       {"NUL", "nul.txt", "Nul", "x/NUL/y", "x/nul/y", "COM\xc2\xb9", "com\xc2\xb9",
-        "LPT\xc2\xb2.x", "lpt\xc2\xb2.X", "a.", "a ", "b/c.", "d./x", "COM1.js", "cOm1.JS",
-        "AUX", "aUx", "index.html.", "...", "con", "Con", "CONIN$", "conin$", "conout$",
-        "CONOUT$", "LPT1", "Lpt1", "PRN.html", "prn.HTML", "COM0", "LPT0", "nul .txt"}) {
+       {"NUL",         "nul.txt",       "Nul",           "x/NUL/y",  "x/nul/y",  "COM\xc2\xb9",
+        "com\xc2\xb9", "LPT\xc2\xb2.x", "lpt\xc2\xb2.X", "a.",       "a ",       "b/c.",
+        "d./x",        "COM1.js",       "cOm1.JS",       "AUX",      "aUx",      "index.html.",
+        "...",         "con",           "Con",           "CONIN$",   "conin$",   "conout$",
+        "CONOUT$",     "LPT1",          "Lpt1",          "PRN.html", "prn.HTML", "COM0",
+        "LPT0",        "nul .txt"}) {
     cases.push_back(refused("changed name " + changed,
                             containerOf(withEntryAt2({changed, "", std::nullopt})),
                             msg(payloadInvalidName, changed), firstTwo()));
@@ -283,8 +285,8 @@ std::vector<payloadCase> payloadCases() {
     const std::string container = containerOf(required);
     const std::string twoEntries = container.substr(0, container.find("host/core.generated") - 8);
     // The first two entries in complete blocks, then a block header of the reserved type 3.
-    cases.push_back({"reserved block type after two entries", deflatedUnfinished(twoEntries) + '\x06',
-                     corruptData, 0, filesOf(firstTwo())});
+    cases.push_back({"reserved block type after two entries",
+                     deflatedUnfinished(twoEntries) + '\x06', corruptData, 0, filesOf(firstTwo())});
     cases.push_back({"reserved final block type after two entries",
                      deflatedUnfinished(twoEntries) + '\x07', corruptData, 0, filesOf(firstTwo())});
 
@@ -299,8 +301,9 @@ std::vector<payloadCase> payloadCases() {
     }
     const std::vector<payloadEntry> withNoise = withEntryAt2({"noise.bin", noise, std::nullopt});
     const std::string full = deflated(containerOf(withNoise));
-    cases.push_back({"compressed stream cut inside an entry's data", full.substr(0, full.size() / 2),
-                     msg(payloadDigestMismatch, "noise.bin"), 0, filesOf(firstTwo())});
+    cases.push_back({"compressed stream cut inside an entry's data",
+                     full.substr(0, full.size() / 2), msg(payloadDigestMismatch, "noise.bin"), 0,
+                     filesOf(firstTwo())});
     const std::string noiseContainer = containerOf(withNoise);
     const size_t halfOfNoise = noiseContainer.find("noise.bin") + 9 + 32 + noise.size() / 2;
     cases.push_back({"compressed stream ends at a block boundary inside an entry's data",
@@ -308,8 +311,8 @@ std::vector<payloadCase> payloadCases() {
                      msg(payloadDigestMismatch, "noise.bin"), 0, filesOf(firstTwo())});
     // Cut inside the header of the third entry: the read error is the decoder's.
     cases.push_back({"compressed stream ends inside an entry's header",
-                     deflatedUnfinished(container.substr(0, twoEntries.size() + 3)), corruptData,
-                     0, filesOf(firstTwo())});
+                     deflatedUnfinished(container.substr(0, twoEntries.size() + 3)), corruptData, 0,
+                     filesOf(firstTwo())});
   }
 
   // Required entries: tested last, on disk, the first missing one in list order reported.

@@ -131,9 +131,8 @@ int runCase(const std::string& name, const std::string& work, int runs) {
     if (!writeFile(file, data)) std::fprintf(stderr, "cannot write %s\n", file.c_str());
   };
   const std::string profile = joinPath(root, "profile");
-  double configure = medianMs(runs, restore, [&] {
-    configurePreferences(profile, backups, [] { return true; });
-  });
+  double configure =
+      medianMs(runs, restore, [&] { configurePreferences(profile, backups, [] { return true; }); });
   bool stillOff = true;
   double postCheck = medianMs(
       runs, [] {}, [&] { stillOff = scriptPermissionStillDisabled(profile); });
