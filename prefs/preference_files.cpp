@@ -115,8 +115,11 @@ error configurePreference(const std::string& path, const std::string& backupPath
 
   if (error e = createFolderTree(parentPath(backupPath))) return e;
   if (error e = writeWholeFile(backupPath, data)) return e;
-  result<std::string> copy = fs.read(backupPath, maxPreferenceFileBytes);
-  if (!copy.ok() || copy.value() != data) return newError(preferenceBackupMismatch);
+  {
+    // Gone before the file is read again: with 20,000,000-byte files every copy held counts.
+    result<std::string> copy = fs.read(backupPath, maxPreferenceFileBytes);
+    if (!copy.ok() || copy.value() != data) return newError(preferenceBackupMismatch);
+  }
 
   result<temporaryFile> temporary = createTemporaryFile(parentPath(path), temporaryPrefix);
   if (!temporary.ok()) return std::move(temporary).err();
