@@ -78,17 +78,14 @@ function(pel_shipped)
 endfunction()
 
 # pel_verify_payload(name PAYLOAD file PACKER program): a target that runs `program verify file`
-# whenever either changes, so that a payload that would not install stops the build with the
-# tool's message. Until it passes, the check runs again at every build.
+# at every build, so that a payload that would not install stops the build with the tool's
+# message. Every build, not only when the file looks newer: a payload moved into place keeps its
+# old time, and one switched for another by path may be older than any mark of a past check.
 function(pel_verify_payload name)
   cmake_parse_arguments(arg "" "PAYLOAD;PACKER" "" ${ARGN})
-  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}.verified)
-  add_custom_command(
-    OUTPUT ${stamp}
+  add_custom_target(${name}
     COMMAND ${arg_PACKER} verify ${arg_PAYLOAD}
-    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
     DEPENDS ${arg_PACKER} ${arg_PAYLOAD}
     COMMENT "Verifying ${arg_PAYLOAD}"
     VERBATIM)
-  add_custom_target(${name} DEPENDS ${stamp})
 endfunction()

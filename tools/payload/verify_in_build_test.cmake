@@ -1,5 +1,6 @@
 # Checks that pel_verify_payload stops a build on a payload that would not install, with
-# pelmora-payload's message, and lets a good one through; run as a test of the native build:
+# pelmora-payload's message, and lets a good one through; run as a test of the native build
+# (Linux: it sets a file's time with touch):
 #
 #   cmake -DPACKER=<pelmora-payload> -DSOURCE_DIR=<repository> -DWORK_DIR=<scratch folder>
 #         -DGENERATOR=<generator> -P verify_in_build_test.cmake
@@ -60,3 +61,7 @@ build(FALSE "安装包无法读取")
 
 execute_process(COMMAND ${PACKER} pack ${SOURCE_DIR}/assets/extension ${payload})
 build(TRUE "Verifying")
+# A bad payload moved into place keeps its own, older time; it is refused all the same.
+file(COPY_FILE ${SOURCE_DIR}/tools/payload/testdata/device-name.bin ${payload})
+execute_process(COMMAND touch -d "2000-01-01 00:00" ${payload})
+build(FALSE "安装包包含无效文件 NUL")
