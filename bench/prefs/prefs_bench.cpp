@@ -24,9 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "base/handles.h"
 #include "base/paths.h"
 #include "base/utf.h"
+#include "bench/compare/bench_files.h"
+#include "prefs/preference_file_system.h"
 #include "prefs/preference_files.h"
 #include "prefs/script_permissions.h"
 
@@ -56,32 +57,6 @@ std::string caseBytes(std::string_view name) {
     return data;
   }
   return {};
-}
-
-bool writeFile(const std::string& path, std::string_view data) {
-  uniqueFile file{CreateFileW(widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr)};
-  DWORD written = 0;
-  return file && WriteFile(file.get(), data.data(), DWORD(data.size()), &written, nullptr) &&
-         written == data.size();
-}
-
-void removeTree(const std::string& folder) {
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW(widen(joinPath(folder, "*")).c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      std::wstring name = found.cFileName;
-      if (name == L"." || name == L"..") continue;
-      std::string path = joinPath(folder, narrow(name));
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        removeTree(path);
-      else
-        DeleteFileW(widen(path).c_str());
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-  }
-  RemoveDirectoryW(widen(folder).c_str());
 }
 
 double now() {
@@ -127,8 +102,8 @@ int runCase(const std::string& name, const std::string& work, int runs) {
   double inspect = medianMs(
       runs, [] {}, [&] { network = inspectPreferences(data).network; });
   const auto restore = [&] {
-    removeTree(backups);
-    if (!writeFile(file, data)) std::fprintf(stderr, "cannot write %s\n", file.c_str());
+    removeFolderTree(backups);
+    if (writeWholeFile(file, data)) std::fprintf(stderr, "cannot write %s\n", file.c_str());
   };
   const std::string profile = joinPath(root, "profile");
   double configure =
@@ -136,7 +111,7 @@ int runCase(const std::string& name, const std::string& work, int runs) {
   bool stillOff = true;
   double postCheck = medianMs(
       runs, [] {}, [&] { stillOff = scriptPermissionStillDisabled(profile); });
-  removeTree(root);
+  removeFolderTree(root);
 
   PROCESS_MEMORY_COUNTERS memory{};
   memory.cb = sizeof memory;
@@ -157,7 +132,7 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 1; i < argc; ++i) args.push_back(pel::narrow(argv[i]));
   if (args.size() == 3 && args[0] == "write") {
     std::string data = pel::caseBytes(args[1]);
-    if (data.empty() || !pel::writeFile(args[2], data)) {
+    if (data.empty() || pel::writeWholeFile(args[2], data)) {
       std::fprintf(stderr, "cannot write case %s to %s\n", args[1].c_str(), args[2].c_str());
       return 1;
     }
