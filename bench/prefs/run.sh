@@ -27,7 +27,7 @@ winpath() { echo "Z:$(realpath -m "$1" | sed 's|/|\\|g')"; }
 # install <label> [case]: `runs` installs, the case's file (if any) as the only preference file.
 install() {
   for i in $(seq "$runs"); do
-    local appdata="$out/appdata" key="Software\\PelmoraBench\\prefs-$$-$i"
+    local appdata="$out/appdata" key="Software\\PelmoraBench-prefs-$$-$i"
     rm -rf "$appdata"
     mkdir -p "$appdata/Adobe/After Effects/24.0"
     if [ -n "${2:-}" ]; then
