@@ -17,6 +17,24 @@ installOptions optionsFor(const std::string& appData) {
   return {appData, joinPath(appData, "Adobe", "After Effects"), "Software\\Adobe"};
 }
 
+namespace {
+
+// A surrogate without its partner: no file name can be made of it, and narrowing would turn it
+// into U+FFFD, a path to another folder.
+bool hasUnpairedSurrogate(std::wstring_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const wchar_t unit = text[i];
+    if (unit >= 0xDC00 && unit <= 0xDFFF) return true;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      if (i + 1 == text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return true;
+      ++i;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 std::string appDataVariable() {
   DWORD size = GetEnvironmentVariableW(L"AppData", nullptr, 0);
   if (size == 0) return {};
@@ -24,6 +42,7 @@ std::string appDataVariable() {
   DWORD length = GetEnvironmentVariableW(L"AppData", value.data(), size);
   if (length == 0 || length >= size) return {};
   value.resize(length);
+  if (hasUnpairedSurrogate(value)) return {};
   return narrow(value);
 }
 

@@ -12,7 +12,8 @@ namespace pel {
 
 // The install options for the given roaming application-data folder (empty when unknown).
 installOptions optionsFor(const std::string& appData);
-// The `AppData` environment variable as UTF-8; empty when it is unset or empty.
+// The `AppData` environment variable as UTF-8; empty when it is unset, empty, or holds a
+// surrogate code unit without its partner (which no UTF-8 text can carry).
 std::string appDataVariable();
 // GetDpiForSystem from `user32` when that module exports it and it gives a non-zero DPI;
 // 96 otherwise.

@@ -59,6 +59,16 @@ TEST(Startup, AppDataVariableIsReadAsUtf8AndEmptyWhenUnset) {
   EXPECT_EQ(appDataVariable(), "C:\\用户\\数据");
   SetEnvironmentVariableW(L"AppData", nullptr);
   EXPECT_EQ(appDataVariable(), "");
+  // A surrogate pair is a character; a surrogate without its partner makes the value unusable.
+  SetEnvironmentVariableW(L"AppData", L"C:\\\xD83D\xDE00");
+  EXPECT_EQ(appDataVariable(), "C:\\\xF0\x9F\x98\x80");
+  for (const wchar_t* unpaired :
+       {L"C:\\a\xD800"
+        L"b",
+        L"C:\\a\xDC00", L"C:\\a\xD800", L"\xDE00\xD83D", L"C:\\\xD83D\xD83D\xDE00"}) {
+    SetEnvironmentVariableW(L"AppData", unpaired);
+    EXPECT_EQ(appDataVariable(), "");
+  }
   SetEnvironmentVariableW(L"AppData", length > 0 ? saved : nullptr);
 }
 

@@ -6,9 +6,13 @@ namespace pel {
 
 namespace {
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
+bool isSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 }  // namespace
 
@@ -92,6 +96,14 @@ std::string baseName(std::string_view path) {
   size_t last = clean.find_last_of('\\');
   size_t start = last == std::string::npos || last < volume ? volume : last + 1;
   return clean.substr(start);
+}
+
+bool isAbsolutePath(std::string_view path) {
+  if (path.size() >= 3 && isLetter(path[0]) && path[1] == ':' && isSeparator(path[2])) return true;
+  std::string_view volume = volumeName(path);
+  if (volume.size() < 2 || !isSeparator(volume[0])) return false;
+  std::string_view server = volume.substr(2, volume.find_first_of("\\/", 2) - 2);
+  return server != "?" && server != ".";
 }
 
 }  // namespace pel

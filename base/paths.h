@@ -26,5 +26,11 @@ std::string joinPath(std::string_view first, const P&... rest) {
 std::string parentPath(std::string_view path);
 // The last element of the cleaned path ("" for a root).
 std::string baseName(std::string_view path);
+// True for a path that names one place whatever the current drive and folder: a drive letter,
+// ":" and a separator ("C:\..."), or a UNC path with a server and a share ("\\server\share...").
+// "foo", "\foo" (the current drive's root) and "C:foo" (drive C's current folder) are not. Nor
+// are "\\?\..." and "\\.\...": they switch off the system's own path parsing, which the
+// lexical handling here stands in for, and reach devices as readily as folders.
+bool isAbsolutePath(std::string_view path);
 
 }  // namespace pel

@@ -39,9 +39,16 @@ TEST(Paths, ParentEndsAtTheRootOrDot) {
     const char* in;
     const char* want;
   } rows[] = {
-      {"C:\\a\\b", "C:\\a"}, {"C:\\a", "C:\\"},   {"C:\\", "C:\\"},  {"a", "."},
-      {"a\\b\\", "a"},       {"..", "."},         {"..\\..", ".."},  {".", "."},
-      {"\\\\s\\h\\x", "\\\\s\\h\\"}, {"\\\\s\\h\\", "\\\\s\\h\\"},
+      {"C:\\a\\b", "C:\\a"},
+      {"C:\\a", "C:\\"},
+      {"C:\\", "C:\\"},
+      {"a", "."},
+      {"a\\b\\", "a"},
+      {"..", "."},
+      {"..\\..", ".."},
+      {".", "."},
+      {"\\\\s\\h\\x", "\\\\s\\h\\"},
+      {"\\\\s\\h\\", "\\\\s\\h\\"},
   };
   for (const auto& r : rows) EXPECT_EQ(parentPath(r.in), r.want) << r.in;
 }
@@ -50,6 +57,39 @@ TEST(Paths, BaseName) {
   EXPECT_EQ(baseName("C:\\a\\Prefs.txt"), "Prefs.txt");
   EXPECT_EQ(baseName("a"), "a");
   EXPECT_EQ(baseName("C:\\"), "");
+}
+
+TEST(Paths, AbsoluteMeansADriveRootOrAShare) {
+  struct {
+    const char* path;
+    bool absolute;
+  } rows[] = {
+      {"C:\\Users\\me\\AppData\\Roaming", true},
+      {"c:/users/me", true},
+      {"Z:\\", true},
+      {"\\\\server\\share", true},
+      {"\\\\server\\share\\profiles\\me", true},
+      {"//server/share/me", true},
+      {"", false},
+      {"foo", false},
+      {"foo\\bar", false},
+      {".\\foo", false},
+      {"..\\foo", false},
+      {"\\foo", false},  // the root of whatever drive is current
+      {"/foo", false},
+      {"C:", false},  // drive C's current folder
+      {"C:foo", false},
+      {"C:..\\foo", false},
+      {"1:\\foo", false},
+      {"\\\\server", false},
+      {"\\\\server\\", false},
+      {"\\\\\\share", false},
+      {"\\\\?\\C:\\Users\\me", false},
+      {"\\\\?\\UNC\\server\\share", false},
+      {"\\\\.\\C:\\Users\\me", false},
+      {"\\??\\C:\\Users\\me", false},
+  };
+  for (const auto& r : rows) EXPECT_EQ(isAbsolutePath(r.path), r.absolute) << r.path;
 }
 
 }  // namespace

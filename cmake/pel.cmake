@@ -76,3 +76,16 @@ function(pel_shipped)
     target_link_options(${t} PRIVATE -s)
   endforeach()
 endfunction()
+
+# pel_verify_payload(name PAYLOAD file PACKER program): a target that runs `program verify file`
+# at every build, so that a payload that would not install stops the build with the tool's
+# message. Every build, not only when the file looks newer: a payload moved into place keeps its
+# old time, and one switched for another by path may be older than any mark of a past check.
+function(pel_verify_payload name)
+  cmake_parse_arguments(arg "" "PAYLOAD;PACKER" "" ${ARGN})
+  add_custom_target(${name}
+    COMMAND ${arg_PACKER} verify ${arg_PAYLOAD}
+    DEPENDS ${arg_PACKER} ${arg_PAYLOAD}
+    COMMENT "Verifying ${arg_PAYLOAD}"
+    VERBATIM)
+endfunction()

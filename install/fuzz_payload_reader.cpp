@@ -1,14 +1,17 @@
 // Fuzzes the container reader with the in-memory file system. Besides not crashing, every
-// file written must lie below the target under a valid entry name, be the entry at its place
-// in the container, and carry data whose SHA-256 is the stored one; a container accepted as a
+// file written must lie below the target under a valid entry name that Windows keeps as it is,
+// be the entry at its place in the container, and carry data whose SHA-256 is the stored one; no
+// two files may be one file to Windows, nor one lie below another; a container accepted as a
 // whole must hold the required entries and end before the limit.
 #include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "install/file_name_case.h"
 #include "install/payload_digest.h"
 #include "install/payload_format.h"
 #include "install/payload_memory_sink.h"
@@ -101,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (char& c : name)
       if (c == '\\') c = '/';
     check(isValidEntryName(name), "written under an invalid name");
+    check(isPackableEntryName(name), "written under a name that Windows would not keep");
     check(name == entries[i].name, "written under another entry's name");
     const std::string& contents = sink.nodes().at(path).data;
     check(contents == entries[i].data, "written data is not the entry's");
@@ -108,6 +112,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(std::memcmp(digest.data(), entries[i].digest.data(), 32) == 0,
           "written data does not match its digest");
   }
+  std::set<std::string> keys;
+  for (const std::string& path : written)
+    check(keys.insert(fileNameKey(path)).second, "two files that Windows takes for one");
+  for (const std::string& key : keys)
+    for (size_t slash = key.find('\\'); slash != std::string::npos;
+         slash = key.find('\\', slash + 1))
+      check(keys.count(key.substr(0, slash)) == 0, "a file below another file");
   if (!err) {
     check(written.size() == le32(container, 4), "accepted without every entry written");
     check(end == container.size() && container.size() < payloadInflatedLimit,

@@ -128,7 +128,7 @@ error installPayload(const std::string& appData, const std::string& profileRoot,
                      const enableCEPFunction& enableCEP,
                      const mayWriteFunction& canWriteAEPreferences,
                      const fileSystemOperations& fs) {
-  if (appData.empty()) return newError(noAppData);
+  if (appData.empty() || !isAbsolutePath(appData)) return newError(noAppData);
   installPaths paths = pathsBelow(appData);
   for (const std::string& folder : {paths.extensionsFolder, paths.backupRoot}) {
     if (error e = verifyPlainPath(folder, fs)) return e;

@@ -28,6 +28,8 @@ using mayWriteFunction = std::function<bool()>;
 // and the backup folder is gone unless a copy whose restore failed is still in it; the extensions
 // folder and the backup root, once created, stay. The preference step never fails the run. Every
 // file-system call, the extraction's and the preference step's included, goes through `fs`.
+// An `appData` that is not an absolute path (isAbsolutePath; empty included) fails at once with
+// "无法定位当前用户的应用数据目录", before any operation.
 error installPayload(const std::string& appData, const std::string& profileRoot,
                      const std::string& registryPrefix, std::string_view payload,
                      const enableCEPFunction& enableCEP,

@@ -155,21 +155,28 @@ TEST(installPayloadTest, stagingFoldersThatKilledRunsLeftAreRemovedAndNothingEls
   EXPECT_EQ(snapshotFolder(f.installed), shippedExtension());
 }
 
-TEST(installPayloadTest, emptyAppDataTouchesNothing) {
+// An empty or relative application-data path would put every folder below the current folder
+// or the current drive's root: refused before any operation. Every operation would fail here
+// anyway, so that a regression cannot write there.
+TEST(installPayloadTest, appDataThatIsNotAnAbsolutePathTouchesNothing) {
   installFixture f;
-  int calls = 0;
-  installTables ops = watched([&](const operationCall&) -> std::optional<uint32_t> {
-    ++calls;
-    return std::nullopt;
-  });
-  error e = installPayload(
-      "", f.profileRoot, f.registry.prefix(), compiledPayload(),
-      [&](const std::string& prefix, undoList& undo) {
-        return enableCEP(prefix, undo, ops.registry);
-      },
-      [] { return true; }, ops.fs);
-  EXPECT_EQ(e.message(), "无法定位当前用户的应用数据目录");
-  EXPECT_EQ(calls, 0);
+  for (const char* appData : {"", "foo", "\\foo", "C:foo", "C:", "\\\\server", "\\\\?\\C:\\x"}) {
+    int calls = 0;
+    installTables ops = watched([&](const operationCall&) -> std::optional<uint32_t> {
+      ++calls;
+      return ERROR_ACCESS_DENIED;
+    });
+    bool preferencesAsked = false;
+    error e = installPayload(
+        appData, f.profileRoot, f.registry.prefix(), compiledPayload(),
+        [&](const std::string& prefix, undoList& undo) {
+          return enableCEP(prefix, undo, ops.registry);
+        },
+        [&] { return preferencesAsked = true; }, ops.fs);
+    EXPECT_EQ(e.message(), "无法定位当前用户的应用数据目录") << appData;
+    EXPECT_EQ(calls, 0) << appData;
+    EXPECT_FALSE(preferencesAsked) << appData;
+  }
 }
 
 // A payload whose "index.html" does not match its stored digest.

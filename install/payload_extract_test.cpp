@@ -2,12 +2,14 @@
 #include <windows.h>
 
 #include <map>
+#include <set>
 
 #include "base/paths.h"
 #include "base/utf.h"
 #include "install/payload.h"
 #include "install/payload_test_cases.h"
 #include "testing/files.h"
+#include "testing/snapshots.h"
 #include "testing/temporary_folder.h"
 
 #ifndef PEL_EXTENSION_DIR
@@ -27,6 +29,19 @@ std::map<std::string, std::string> filesBelow(const std::string& folder) {
     files[slashed] = contents;
   }
   return files;
+}
+
+// Every folder below `folder`, by "/"-separated name relative to it.
+std::set<std::string> foldersBelow(const std::string& folder) {
+  std::set<std::string> folders;
+  for (const auto& [name, kind] : test::snapshotFolder(folder)) {
+    if (kind != "dir") continue;
+    std::string slashed = name;
+    for (char& c : slashed)
+      if (c == '\\') c = '/';
+    folders.insert(slashed);
+  }
+  return folders;
 }
 
 // A fresh folder below the test's temporary folder per extraction.
@@ -74,6 +89,7 @@ TEST_F(Extraction, CaseTableOnDisk) {
       EXPECT_EQ(err.message(), c.wantMessage) << c.name;
     }
     EXPECT_EQ(filesBelow(target), c.wantFiles) << c.name;
+    EXPECT_EQ(foldersBelow(target), foldersOf(c.wantFiles)) << c.name;
     test::removeTree(target);  // what a failure leaves is the caller's to remove
   }
 }

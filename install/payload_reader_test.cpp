@@ -11,17 +11,27 @@ namespace {
 
 const std::string target = "C:\\stage";
 
+std::string nameBelowTarget(const std::string& path) {
+  std::string name = path.substr(target.size() + 1);
+  for (char& c : name)
+    if (c == '\\') c = '/';
+  return name;
+}
+
 // The files below the target, by entry name.
 std::map<std::string, std::string> filesIn(const memorySink& sink) {
   std::map<std::string, std::string> files;
-  for (const auto& [path, node] : sink.nodes()) {
-    if (node.folder) continue;
-    std::string name = path.substr(target.size() + 1);
-    for (char& c : name)
-      if (c == '\\') c = '/';
-    files[name] = node.data;
-  }
+  for (const auto& [path, node] : sink.nodes())
+    if (!node.folder) files[nameBelowTarget(path)] = node.data;
   return files;
+}
+
+// The folders below the target, by entry name.
+std::set<std::string> foldersIn(const memorySink& sink) {
+  std::set<std::string> folders;
+  for (const auto& [path, node] : sink.nodes())
+    if (node.folder && path.starts_with(target + "\\")) folders.insert(nameBelowTarget(path));
+  return folders;
 }
 
 TEST(PayloadReader, CaseTable) {
@@ -35,6 +45,7 @@ TEST(PayloadReader, CaseTable) {
       EXPECT_EQ(err.message(), c.wantMessage) << c.name;
     }
     EXPECT_EQ(filesIn(sink), c.wantFiles) << c.name;
+    EXPECT_EQ(foldersIn(sink), foldersOf(c.wantFiles)) << c.name;
   }
 }
 
@@ -45,6 +56,19 @@ TEST(PayloadReader, DotNamesTheTargetAndFailsAtTheCreate) {
   error err = readPayload(deflated(containerOf(entries)), target, sink);
   EXPECT_EQ(err.systemCode(), memoryFileExists);
   EXPECT_TRUE(sink.written().empty());
+}
+
+TEST(PayloadReader, CorruptDataKeepsTheDecoderTextAsTheCauseOnly) {
+  for (const payloadCase& c : payloadCases()) {
+    if (c.name != "reserved block type after two entries") continue;
+    memorySink sink(target);
+    error err = readPayload(c.payload, target, sink);
+    EXPECT_EQ(err.message(), "安装包数据已损坏：压缩数据无效");
+    EXPECT_EQ(err.cause().message(), "压缩数据无效");
+    EXPECT_EQ(err.cause().cause().message(), "invalid block type");  // zlib's own words
+    return;
+  }
+  FAIL() << "case not found";
 }
 
 // Records the order of the sink calls and can spoil what is read back.

@@ -57,7 +57,8 @@ error inflatedStream::lastError() const {
     case readStatus::truncated:
       return newError(std::string(payloadTruncated));
     case readStatus::corrupt:
-      return errorf(payloadCorrupt, decoderMessage_);
+      return errorf(payloadCorrupt, wrapError(std::string(payloadCompressedDataInvalid),
+                                              newError(decoderMessage_)));
   }
   return {};
 }

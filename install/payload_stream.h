@@ -20,10 +20,13 @@ enum class readStatus {
 };
 
 // The messages of the three failed reads; they reach the user unchanged for a header, name or
-// digest that cannot be read.
+// digest that cannot be read. The decoder's own text (zlib's, in English) stays out of the
+// user's line: a corrupt read wraps payloadCompressedDataInvalid, which wraps an error carrying
+// the decoder's text, so that a caller can still ask for it.
 inline constexpr std::string_view payloadEndOfData = "安装包数据意外结束";
 inline constexpr std::string_view payloadTruncated = "安装包数据不完整";
-inline constexpr std::string_view payloadCorrupt = "安装包数据已损坏：%s";
+inline constexpr std::string_view payloadCorrupt = "安装包数据已损坏：%w";
+inline constexpr std::string_view payloadCompressedDataInvalid = "压缩数据无效";
 
 // A raw DEFLATE decoder over a byte array whose output is cut off after `limit` bytes: once
 // that many bytes were delivered, every read reports the end of data, whatever the decoder

@@ -36,6 +36,15 @@ std::string deflatedUnfinished(std::string_view container) {
   return out;
 }
 
+std::set<std::string> foldersOf(const std::map<std::string, std::string>& files) {
+  std::set<std::string> folders;
+  for (const auto& [name, data] : files)
+    for (size_t slash = name.find('/'); slash != std::string::npos;
+         slash = name.find('/', slash + 1))
+      folders.insert(name.substr(0, slash));
+  return folders;
+}
+
 void setEntryCount(std::string& container, uint32_t count) {
   for (int i = 0; i < 4; ++i) container[4 + i] = static_cast<char>((count >> (8 * i)) & 0xFF);
 }
@@ -79,6 +88,7 @@ std::vector<payloadCase> payloadCases() {
   std::vector<payloadCase> cases;
   const std::vector<payloadEntry> required = requiredEntries();
   const std::string badLength(payloadBadLength);
+  const std::string corruptData = formatText(payloadCorrupt, {payloadCompressedDataInvalid});
 
   // Counts: 5 and 128 pass; the rest fail before any entry is read.
   cases.push_back(good("five entries", required));
@@ -134,6 +144,22 @@ std::vector<payloadCase> payloadCases() {
   }
   for (std::string fine : {"a/b/c.txt", "with space/file name.txt", "中文/文件 ü.txt"})
     cases.push_back(good("valid name " + fine, withEntryAt2({fine, "ok", std::nullopt})));
+  // Names that Windows stores under another name (trailing dots and spaces) or opens as a
+  // device: refused before anything of the entry is written. Empty data, as writing nothing to
+  // NUL would otherwise succeed unseen.
+  for (std::string changed :
+       {"NUL",         "nul.txt",       "Nul",           "x/NUL/y",  "x/nul/y",  "COM\xc2\xb9",
+        "com\xc2\xb9", "LPT\xc2\xb2.x", "lpt\xc2\xb2.X", "a.",       "a ",       "b/c.",
+        "d./x",        "COM1.js",       "cOm1.JS",       "AUX",      "aUx",      "index.html.",
+        "...",         "con",           "Con",           "CONIN$",   "conin$",   "conout$",
+        "CONOUT$",     "LPT1",          "Lpt1",          "PRN.html", "prn.HTML", "COM0",
+        "LPT0",        "nul .txt"}) {
+    cases.push_back(refused("changed name " + changed,
+                            containerOf(withEntryAt2({changed, "", std::nullopt})),
+                            msg(payloadInvalidName, changed), firstTwo()));
+  }
+  for (std::string lookAlike : {"CONSOLE", "nul-file.txt", "COM10", "LPT", "x.nul", " con"})
+    cases.push_back(good("valid name " + lookAlike, withEntryAt2({lookAlike, "", std::nullopt})));
 
   // Digests: the entry with the wrong one is never written.
   {
@@ -223,6 +249,70 @@ std::vector<payloadCase> payloadCases() {
     c = refused("a, then a/b", containerOf(entries), "", written);
     c.wantCode = 183;  // ERROR_ALREADY_EXISTS
     cases.push_back(c);
+
+    // Windows file names ignore letter case, beyond ASCII too.
+    struct {
+      const char* what;
+      std::string first, second;
+      uint32_t code;
+    } clashes[] = {
+        {"Dup.txt, then DUP.TXT", "Dup.txt", "DUP.TXT", 80},
+        {"\xc3\xa9t\xc3\xa9.txt, then \xc3\x89T\xc3\x89.txt", "\xc3\xa9t\xc3\xa9.txt",
+         "\xc3\x89T\xc3\x89.txt", 80},
+        {"\xce\xa3.txt, then \xcf\x83.txt", "\xce\xa3.txt", "\xcf\x83.txt", 80},
+        {"file A, then a/b", "A", "a/b", 183},
+        {"folder x/, then file X", "x/inner", "X", 80},
+    };
+    for (const auto& clash : clashes) {
+      entries = withEntryAt2({clash.first, "first", std::nullopt});
+      entries.push_back({clash.second, "second", std::nullopt});
+      written.assign(entries.begin(), entries.end() - 1);
+      c = refused(clash.what, containerOf(entries), "", written);
+      c.wantCode = clash.code;
+      cases.push_back(c);
+    }
+    // Characters that no Windows name holds: the file system's own refusal, before any write.
+    for (std::string bad : {"a?b", "star*", "pipe|", "<angle>", "quote\"", "tab\t"}) {
+      c = refused("character in " + bad, containerOf(withEntryAt2({bad, "x", std::nullopt})), "",
+                  firstTwo());
+      c.wantCode = 123;  // ERROR_INVALID_NAME
+      cases.push_back(c);
+    }
+  }
+
+  // Damage inside the compressed stream, after complete entries: what was written stays.
+  {
+    const std::string container = containerOf(required);
+    const std::string twoEntries = container.substr(0, container.find("host/core.generated") - 8);
+    // The first two entries in complete blocks, then a block header of the reserved type 3.
+    cases.push_back({"reserved block type after two entries",
+                     deflatedUnfinished(twoEntries) + '\x06', corruptData, 0, filesOf(firstTwo())});
+    cases.push_back({"reserved final block type after two entries",
+                     deflatedUnfinished(twoEntries) + '\x07', corruptData, 0, filesOf(firstTwo())});
+
+    // Incompressible data, so that cutting the compressed stream in its middle cuts that data.
+    std::string noise(65536, '\0');
+    uint32_t state = 2463534242u;
+    for (char& b : noise) {  // xorshift32
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      b = static_cast<char>(state);
+    }
+    const std::vector<payloadEntry> withNoise = withEntryAt2({"noise.bin", noise, std::nullopt});
+    const std::string full = deflated(containerOf(withNoise));
+    cases.push_back({"compressed stream cut inside an entry's data",
+                     full.substr(0, full.size() / 2), msg(payloadDigestMismatch, "noise.bin"), 0,
+                     filesOf(firstTwo())});
+    const std::string noiseContainer = containerOf(withNoise);
+    const size_t halfOfNoise = noiseContainer.find("noise.bin") + 9 + 32 + noise.size() / 2;
+    cases.push_back({"compressed stream ends at a block boundary inside an entry's data",
+                     deflatedUnfinished(noiseContainer.substr(0, halfOfNoise)),
+                     msg(payloadDigestMismatch, "noise.bin"), 0, filesOf(firstTwo())});
+    // Cut inside the header of the third entry: the read error is the decoder's.
+    cases.push_back({"compressed stream ends inside an entry's header",
+                     deflatedUnfinished(container.substr(0, twoEntries.size() + 3)), corruptData, 0,
+                     filesOf(firstTwo())});
   }
 
   // Required entries: tested last, on disk, the first missing one in list order reported.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,9 @@ std::string deflatedUnfinished(std::string_view container);
 void setEntryCount(std::string& container, uint32_t count);
 
 std::vector<payloadCase> payloadCases();
+
+// The folders that the files of `files` need ("a/b/c" needs "a" and "a/b"): after an extraction
+// these and no others exist, so that a refused entry is seen to leave no folder either.
+std::set<std::string> foldersOf(const std::map<std::string, std::string>& files);
 
 }  // namespace pel

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "base/scope_guard.h"
+#include "install/file_name_case.h"
 #include "install/payload_format.h"
 #include "install/payload_name.h"
 
@@ -17,46 +18,16 @@ void appendLittleEndian32(std::string& out, uint32_t v) {
   for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((v >> shift) & 0xFF);
 }
 
-std::string asciiLower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-// Windows refuses, or silently changes, some names that the entry-name rule lets through:
-// reserved characters, control characters, trailing dots and spaces, and device names. A
-// container holding one would fail (or install under another name) on the user's machine.
-bool isWindowsFileName(std::string_view element) {
-  for (unsigned char c : element)
-    if (c < 0x20 ||
-        std::string_view("<>\"|?*").find(static_cast<char>(c)) != std::string_view::npos)
-      return false;
-  if (element.back() == '.' || element.back() == ' ') return false;
-  std::string stem = asciiLower(element.substr(0, element.find('.')));
-  static const std::set<std::string> devices = {
-      "con",  "prn",  "aux",  "nul",  "com1", "com2", "com3", "com4", "com5", "com6", "com7",
-      "com8", "com9", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9"};
-  return devices.count(stem) == 0;
-}
-
 error checkName(std::string_view name) {
   if (name.size() > payloadMaxNameLength)
     return errorf("%s：%w", name, newError(std::string(payloadBadLength)));
-  if (name.empty() || name == "." || !isValidEntryName(name))
-    return errorf(payloadInvalidName, name);
-  size_t start = 0;
-  for (;;) {
-    size_t end = name.find('/', start);
-    std::string_view element =
-        name.substr(start, end == std::string_view::npos ? end : end - start);
-    if (!isWindowsFileName(element)) return errorf(payloadInvalidName, name);
-    if (end == std::string_view::npos) return {};
-    start = end + 1;
-  }
+  if (!isPackableEntryName(name)) return errorf(payloadInvalidName, name);
+  return {};
 }
 
-error checkEntries(const std::vector<payloadEntry>& entries) {
+}  // namespace
+
+error checkPackedEntries(const std::vector<payloadEntry>& entries) {
   if (entries.size() < payloadMinEntries || entries.size() > payloadMaxEntries)
     return errorf("安装包文件数量异常：%d 个文件，须为 5 到 128 个", entries.size());
   std::set<std::string> files, folders;
@@ -70,15 +41,15 @@ error checkEntries(const std::vector<payloadEntry>& entries) {
       if (!actual.ok()) return std::move(actual).err();
       if (actual.value() != *e.digest) return errorf(payloadDigestMismatch, e.name);
     }
-    // Windows file names are case-insensitive: "A" and "a" would be the same file.
-    std::string key = asciiLower(e.name);
+    // Windows file names are case-insensitive: "A" and "a", "É" and "é" would be the same file.
+    std::string key = fileNameKey(e.name);
     if (files.count(key) != 0 || folders.count(key) != 0)
-      return errorf("安装包文件重复 %s", e.name);
+      return errorf(payloadDuplicateName, e.name);
     files.insert(key);
     for (size_t slash = key.find('/'); slash != std::string::npos;
          slash = key.find('/', slash + 1)) {
       std::string folder = key.substr(0, slash);
-      if (files.count(folder) != 0) return errorf("安装包文件重复 %s", e.name);
+      if (files.count(folder) != 0) return errorf(payloadDuplicateName, e.name);
       folders.insert(folder);
     }
   }
@@ -90,11 +61,9 @@ error checkEntries(const std::vector<payloadEntry>& entries) {
   return {};
 }
 
-}  // namespace
-
 result<std::string> encodeContainer(const std::vector<payloadEntry>& entries, payloadRules rules) {
   if (rules == payloadRules::enforce) {
-    if (error err = checkEntries(entries)) return err;
+    if (error err = checkPackedEntries(entries)) return err;
   }
   std::string out(payloadMagic);
   appendLittleEndian32(out, static_cast<uint32_t>(entries.size()));

@@ -42,6 +42,13 @@ TEST(PayloadWriter, EnforcedRulesRefuseNamingTheEntry) {
       {"reserved character", {"a/b?.txt", "", std::nullopt}, "安装包包含无效文件 a/b?.txt"},
       {"trailing dot", {"dir./x", "", std::nullopt}, "安装包包含无效文件 dir./x"},
       {"device name", {"css/Con.txt", "", std::nullopt}, "安装包包含无效文件 css/Con.txt"},
+      {"device name with a superscript",
+       {"COM\xc2\xb9", "", std::nullopt},
+       "安装包包含无效文件 COM\xc2\xb9"},
+      {"device name, spaces, extension",
+       {"nul .txt", "", std::nullopt},
+       "安装包包含无效文件 nul .txt"},
+      {"trailing space", {"js/a ", "", std::nullopt}, "安装包包含无效文件 js/a "},
       {"long name",
        {std::string(513, 'n'), "", std::nullopt},
        std::string(513, 'n') + "：安装包文件长度异常"},
@@ -50,6 +57,9 @@ TEST(PayloadWriter, EnforcedRulesRefuseNamingTheEntry) {
        "big：安装包文件长度异常"},
       {"same name", {"index.html", "", std::nullopt}, "安装包文件重复 index.html"},
       {"same name but case", {"INDEX.html", "", std::nullopt}, "安装包文件重复 INDEX.html"},
+      {"file under a file but case",
+       {"Host/Core.Generated.JSXBIN/x", "", std::nullopt},
+       "安装包文件重复 Host/Core.Generated.JSXBIN/x"},
       {"file under a file", {"index.html/x", "", std::nullopt}, "安装包文件重复 index.html/x"},
       {"wrong digest", {"w", "data", sha256Digest{}}, "安装文件校验失败 w"},
   };
@@ -59,6 +69,16 @@ TEST(PayloadWriter, EnforcedRulesRefuseNamingTheEntry) {
     EXPECT_EQ(encodeContainer(entries, payloadRules::enforce).err().message(), r.message) << r.what;
     EXPECT_TRUE(encodeContainer(entries, payloadRules::ignore).ok()) << r.what;
   }
+}
+
+TEST(PayloadWriter, LetterCaseBeyondAsciiClashesToo) {
+  std::vector<payloadEntry> entries = requiredEntries();
+  entries.push_back({"css/\xc3\xa9t\xc3\xa9.css", "", std::nullopt});  // été
+  entries.push_back({"CSS/\xc3\x89T\xc3\x89.css", "", std::nullopt});  // ÉTÉ
+  EXPECT_EQ(encodeContainer(entries, payloadRules::enforce).err().message(),
+            "安装包文件重复 CSS/\xc3\x89T\xc3\x89.css");
+  entries.back().name = "CSS/\xc3\x89T\xc3\x8a.css";  // ÉTÊ is another name
+  EXPECT_TRUE(encodeContainer(entries, payloadRules::enforce).ok());
 }
 
 TEST(PayloadWriter, EnforcedCountSizeAndRequiredEntries) {

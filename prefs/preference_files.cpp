@@ -130,8 +130,11 @@ error configurePreference(const std::string& path, const std::string& backupPath
 
   if (error e = fs.createFolderTree(parentPath(backupPath))) return e;
   if (error e = fs.writeFile(backupPath, data)) return e;
-  result<std::string> copy = fs.readFile(backupPath, maxPreferenceFileBytes);
-  if (!copy.ok() || copy.value() != data) return newError(preferenceBackupMismatch);
+  {
+    // Gone before the file is read again: with 20,000,000-byte files every copy held counts.
+    result<std::string> copy = fs.readFile(backupPath, maxPreferenceFileBytes);
+    if (!copy.ok() || copy.value() != data) return newError(preferenceBackupMismatch);
+  }
 
   result<std::string> temporary = fs.createUniqueFile(parentPath(path), temporaryPrefix);
   if (!temporary.ok()) return std::move(temporary).err();

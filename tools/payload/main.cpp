@@ -1,5 +1,7 @@
 // pelmora-payload: packs the extension folder into the installer's payload at build time, and
-// lists, verifies or (Windows build) extracts a payload exactly as the installer would.
+// lists, verifies or (Windows build) extracts a payload with the installer's own code. `verify`
+// passes only what installs on Windows: the extraction's checks into memory, with names that
+// behave as Windows file names, and then the packer's rules.
 //
 // Exit status: 0 success, 1 refused (the reason on standard error, in UTF-8, as the installer
 // would word it), 2 usage error.
@@ -9,8 +11,10 @@
 
 #include "base/paths.h"
 #include "install/payload_digest.h"
+#include "install/payload_format.h"
 #include "install/payload_memory_sink.h"
 #include "install/payload_reader.h"
+#include "install/payload_writer.h"
 #include "tools/payload/pack_folder.h"
 
 #ifdef _WIN32
@@ -53,27 +57,52 @@ int pack(const fs::path& folder, const fs::path& output) {
   return 0;
 }
 
-// Runs every check of an extraction into memory; `list` also prints the entries that passed.
+// The entry name of a path below the in-memory target, in its "/" form.
+std::string entryNameOf(const std::string& path) {
+  std::string prefix = std::string(memoryTarget) + "\\";
+  std::string name = path.starts_with(prefix) ? path.substr(prefix.size()) : path;
+  for (char& c : name)
+    if (c == '\\') c = '/';
+  return name;
+}
+
+// A refusal of the in-memory file system (it stands for Windows) carries only a system code; the
+// user learns which entry it was, in the packer's words. The code stays as the cause.
+error named(const error& err, const memorySink& sink) {
+  if (err.systemCode() == 0 || sink.lastRefusedPath().empty()) return err;
+  std::string name = entryNameOf(sink.lastRefusedPath());
+  switch (err.systemCode()) {
+    case memoryFileExists:
+    case memoryAlreadyExists:
+      return wrapError(formatText(payloadDuplicateName, {name}), err);
+    case memoryInvalidName:
+      return wrapError(formatText(payloadInvalidName, {name}), err);
+    default:
+      return errorf("%s：%w", name, err);
+  }
+}
+
+// Runs every check of an extraction into memory, where names behave as on Windows, and then the
+// packer's own rules on the entries read: what passes installs. `list` also prints the entries
+// that passed the extraction.
 int check(const fs::path& input, bool list) {
   result<std::string> payload = readWholeFile(input);
   if (!payload.ok()) return refuse(payload.err());
   memorySink sink(memoryTarget);
   error err = readPayload(payload.value(), memoryTarget, sink);
-  if (list) {
-    sha256Hasher hasher;
-    std::string prefix = std::string(memoryTarget) + "\\";
-    for (const std::string& path : sink.written()) {
-      std::string name = path.substr(prefix.size());
-      for (char& c : name)
-        if (c == '\\') c = '/';
-      const std::string& data = sink.nodes().at(path).data;
-      result<sha256Digest> digest = hasher.digest(data);
-      if (!digest.ok()) return refuse(digest.err());
-      writeText(stdout,
-                name + " " + std::to_string(data.size()) + " " + digestHex(digest.value()) + "\n");
-    }
+  std::vector<payloadEntry> entries;
+  sha256Hasher hasher;
+  for (const std::string& path : sink.written()) {
+    const std::string& data = sink.nodes().at(path).data;
+    entries.push_back({entryNameOf(path), data, std::nullopt});
+    if (!list) continue;
+    result<sha256Digest> digest = hasher.digest(data);
+    if (!digest.ok()) return refuse(digest.err());
+    writeText(stdout, entries.back().name + " " + std::to_string(data.size()) + " " +
+                          digestHex(digest.value()) + "\n");
   }
-  if (err) return refuse(err);
+  if (err) return refuse(named(err, sink));
+  if (error rules = checkPackedEntries(entries)) return refuse(rules);
   return 0;
 }
 
