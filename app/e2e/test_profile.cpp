@@ -202,63 +202,69 @@ bool underWine() {
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-bool keyExists(const std::wstring& path) {
+bool keyExists(HKEY root, const std::wstring& path) {
   HKEY raw = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &raw) != ERROR_SUCCESS) {
-    return false;
-  }
+  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &raw) != ERROR_SUCCESS) return false;
   RegCloseKey(raw);
   return true;
 }
 
 }  // namespace
 
-wineDrawnFrames::wineDrawnFrames(const std::wstring& program) {
-  if (!underWine()) return;
-  const std::wstring appDefaults = L"Software\\Wine\\AppDefaults";
-  const std::wstring programKey = appDefaults + L"\\" + program;
-  key_ = programKey + L"\\X11 Driver";
-  for (const std::wstring& path : {appDefaults, programKey, key_}) {
-    if (!keyExists(path)) {
+registryValueOverride::registryValueOverride(HKEY root, const std::wstring& key,
+                                             const std::wstring& name, const std::wstring& value)
+    : root_(root), key_(key), name_(name) {
+  for (size_t end = key_.find(L'\\');; end = key_.find(L'\\', end + 1)) {
+    const std::wstring path = key_.substr(0, end);
+    if (!keyExists(root_, path)) {
       createdRoot_ = path;
       break;
     }
-  }
-  wchar_t value[16] = {};
-  DWORD size = sizeof(value);
-  if (RegGetValueW(HKEY_CURRENT_USER, key_.c_str(), L"Managed", RRF_RT_REG_SZ, nullptr, value,
-                   &size) == ERROR_SUCCESS) {
-    before_ = value;
+    if (end == std::wstring::npos) break;
   }
   HKEY raw = nullptr;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &raw,
-                      nullptr) != ERROR_SUCCESS) {
+  if (RegCreateKeyExW(root_, key_.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
+                      &raw, nullptr) != ERROR_SUCCESS) {
     return;
   }
-  uniqueKey key(raw);
-  static const wchar_t off[] = L"N";
-  RegSetValueExW(key.get(), L"Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>(off), sizeof(off));
+  uniqueKey opened(raw);
+  recorded old;
+  DWORD size = 0;
+  if (RegQueryValueExW(opened.get(), name_.c_str(), nullptr, &old.type, nullptr, &size) ==
+      ERROR_SUCCESS) {
+    old.data.resize(size);
+    if (RegQueryValueExW(opened.get(), name_.c_str(), nullptr, &old.type, old.data.data(), &size) ==
+        ERROR_SUCCESS) {
+      old.data.resize(size);
+      before_ = std::move(old);
+    }
+  }
+  ok_ = RegSetValueExW(opened.get(), name_.c_str(), 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
 }
 
-wineDrawnFrames::~wineDrawnFrames() {
-  if (key_.empty()) return;
+registryValueOverride::~registryValueOverride() {
   if (!createdRoot_.empty()) {
-    RegDeleteTreeW(HKEY_CURRENT_USER, createdRoot_.c_str());
-    RegDeleteKeyW(HKEY_CURRENT_USER, createdRoot_.c_str());
+    RegDeleteTreeW(root_, createdRoot_.c_str());
+    RegDeleteKeyW(root_, createdRoot_.c_str());
     return;
   }
   HKEY raw = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, key_.c_str(), 0, KEY_SET_VALUE, &raw) != ERROR_SUCCESS) {
-    return;
-  }
+  if (RegOpenKeyExW(root_, key_.c_str(), 0, KEY_SET_VALUE, &raw) != ERROR_SUCCESS) return;
   uniqueKey key(raw);
   if (before_) {
-    RegSetValueExW(key.get(), L"Managed", 0, REG_SZ,
-                   reinterpret_cast<const BYTE*>(before_->c_str()),
-                   static_cast<DWORD>((before_->size() + 1) * sizeof(wchar_t)));
+    RegSetValueExW(key.get(), name_.c_str(), 0, before_->type, before_->data.data(),
+                   static_cast<DWORD>(before_->data.size()));
   } else {
-    RegDeleteValueW(key.get(), L"Managed");
+    RegDeleteValueW(key.get(), name_.c_str());
   }
+}
+
+wineDrawnFrames::wineDrawnFrames(const std::wstring& program) {
+  if (!underWine()) return;
+  managed_.emplace(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\" + program + L"\\X11 Driver",
+                   L"Managed", L"N");
 }
 
 }  // namespace pel::e2e
