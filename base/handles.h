@@ -15,7 +15,7 @@ class uniqueHandle {
   using type = typename Traits::type;
 
   uniqueHandle() = default;
-  explicit uniqueHandle(type h) : handle_(h) {}
+  explicit uniqueHandle(type h) noexcept : handle_(h) {}
   uniqueHandle(uniqueHandle&& other) noexcept : handle_(other.release()) {}
   uniqueHandle& operator=(uniqueHandle&& other) noexcept {
     if (this != &other) reset(other.release());

@@ -42,6 +42,9 @@ done
 out=$(realpath -m "$out")
 build=$(realpath -m "${PEL_RELEASE_BUILD:-$root/build/release}")
 jobs=${PEL_JOBS:-$(nproc)}
+case "$root/" in
+  "$build"/*) echo "release: $build holds the source tree; it would be emptied" >&2; exit 2 ;;
+esac
 
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null) || {

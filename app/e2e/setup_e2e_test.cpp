@@ -424,8 +424,9 @@ TEST_F(SetupProgram, AFileInTheWayFailsWithOneMessageAndRetryInstallsOnceItIsGon
   finish(*process, window);
 }
 
-// The window loads the shell and the imaging component only when a button needs them, so neither
-// is in the process at start; the site button still opens the maker's site through the shell.
+// The window loads the shell, the imaging component and bcrypt only when a button needs them, so
+// none is in the process at start; the site button still opens the maker's site through the
+// shell.
 // (ole32 is not looked for: the system's input-method support loads it for every window thread,
 // Wine's imm32 as Windows' text services do. scripts/CMakeLists.txt checks that it is not
 // imported.) Windows hands the address to the user's browser; here the https association of this
@@ -436,7 +437,7 @@ TEST_F(SetupProgram, LoadsTheShellOnlyWhenTheSiteButtonOpensTheSite) {
   ASSERT_NO_FATAL_FAILURE(start(process, window));
   const std::vector<std::wstring> modules = loadedModules(process->id());
   ASSERT_EQ(std::count(modules.begin(), modules.end(), L"user32.dll"), 1);
-  for (const wchar_t* deferred : {L"shell32.dll", L"windowscodecs.dll"}) {
+  for (const wchar_t* deferred : {L"shell32.dll", L"windowscodecs.dll", L"bcrypt.dll"}) {
     EXPECT_EQ(std::count(modules.begin(), modules.end(), deferred), 0)
         << "loaded at start: " << deferred;
   }
