@@ -19,13 +19,12 @@
 #                                          of building one in the build folder
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
 
 # Nothing from the caller's environment may reach the bytes.
 export LC_ALL=C TZ=UTC
 umask 022
 
-out=dist
+out=$root/dist
 while (($#)); do
   case $1 in
     --out)
@@ -39,8 +38,10 @@ while (($#)); do
       ;;
   esac
 done
+# Folders given relative are taken from where the command was given.
 out=$(realpath -m "$out")
 build=$(realpath -m "${PEL_RELEASE_BUILD:-$root/build/release}")
+cd "$root"
 jobs=${PEL_JOBS:-$(nproc)}
 case "$root/" in
   "$build"/*) echo "release: $build holds the source tree; it would be emptied" >&2; exit 2 ;;
