@@ -10,6 +10,7 @@
 #include "app/window_constants.h"
 #include "assets/resource_ids.h"
 #include "base/handles.h"
+#include "base/system_library.h"
 
 namespace pel {
 
@@ -17,18 +18,37 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-// COM for the decoder, for as long as one decode runs on this thread.
-class comApartment {
+// COM for the decoder, for as long as one decode runs on this thread. ole32 is loaded here
+// rather than imported, and the imaging component comes with the factory that COM creates: a
+// window that never shows the picture loads neither.
+class comSession {
  public:
-  comApartment() : initialised_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
-  ~comApartment() {
-    if (initialised_) CoUninitialize();
+  comSession()
+      : ole32_(loadSystemLibrary(L"ole32.dll")),
+        uninitialize_(procedureOf<decltype(CoUninitialize)>(ole32_, "CoUninitialize")),
+        createInstance_(procedureOf<decltype(CoCreateInstance)>(ole32_, "CoCreateInstance")) {
+    auto initialize = procedureOf<decltype(CoInitializeEx)>(ole32_, "CoInitializeEx");
+    initialised_ = initialize != nullptr && uninitialize_ != nullptr &&
+                   SUCCEEDED(initialize(nullptr, COINIT_APARTMENTTHREADED));
   }
-  comApartment(const comApartment&) = delete;
-  comApartment& operator=(const comApartment&) = delete;
+  // Leaves COM before ole32 is released.
+  ~comSession() {
+    if (initialised_) uninitialize_();
+  }
+  comSession(const comSession&) = delete;
+  comSession& operator=(const comSession&) = delete;
+
+  template <class I>
+  HRESULT create(REFCLSID type, ComPtr<I>& object) const {
+    if (createInstance_ == nullptr) return E_FAIL;
+    return createInstance_(type, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&object));
+  }
 
  private:
-  bool initialised_;
+  uniqueModule ole32_;
+  decltype(CoUninitialize)* uninitialize_;
+  decltype(CoCreateInstance)* createInstance_;
+  bool initialised_ = false;
 };
 
 std::string_view compiledGuide() {
@@ -47,56 +67,59 @@ constexpr int32_t previewWidthCap = 1050;
 
 }  // namespace
 
+namespace {
+
+guideImage decodeWith(IWICImagingFactory& factory, std::string_view jpeg) {
+  ComPtr<IWICStream> stream;
+  if (FAILED(factory.CreateStream(&stream)) ||
+      FAILED(stream->InitializeFromMemory(reinterpret_cast<BYTE*>(const_cast<char*>(jpeg.data())),
+                                          static_cast<DWORD>(jpeg.size())))) {
+    return {};
+  }
+  ComPtr<IWICBitmapDecoder> decoder;
+  ComPtr<IWICBitmapFrameDecode> frame;
+  ComPtr<IWICFormatConverter> converter;
+  if (FAILED(factory.CreateDecoderFromStream(stream.Get(), &GUID_ContainerFormatJpeg,
+                                             WICDecodeMetadataCacheOnDemand, &decoder)) ||
+      FAILED(decoder->GetFrame(0, &frame)) || FAILED(factory.CreateFormatConverter(&converter)) ||
+      FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat24bppBGR,
+                                   WICBitmapDitherTypeNone, nullptr, 0,
+                                   WICBitmapPaletteTypeCustom))) {
+    return {};
+  }
+  UINT width = 0, height = 0;
+  if (FAILED(converter->GetSize(&width, &height)) || width == 0 || height == 0 || width > 16384 ||
+      height > 16384) {
+    return {};
+  }
+  // Decoded as packed BGR and spread out afterwards: the padding byte of a 32-bit format is
+  // not guaranteed to be zero.
+  const UINT stride = width * 3;
+  std::vector<uint8_t> bgr(static_cast<size_t>(stride) * height);
+  if (FAILED(converter->CopyPixels(nullptr, stride, static_cast<UINT>(bgr.size()), bgr.data()))) {
+    return {};
+  }
+  guideImage image;
+  image.width = static_cast<int32_t>(width);
+  image.height = static_cast<int32_t>(height);
+  image.pixels.assign(static_cast<size_t>(width) * height * 4, 0);
+  for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i) {
+    image.pixels[i * 4] = bgr[i * 3];
+    image.pixels[i * 4 + 1] = bgr[i * 3 + 1];
+    image.pixels[i * 4 + 2] = bgr[i * 3 + 2];
+  }
+  return image;
+}
+
+}  // namespace
+
 guideImage decodeGuide(std::string_view jpeg) {
-  // The decode holds references to COM objects, which must be gone before COM is left.
-  comApartment apartment;
-  return [&]() -> guideImage {
-    ComPtr<IWICImagingFactory> factory;
-    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_PPV_ARGS(&factory)))) {
-      return {};
-    }
-    ComPtr<IWICStream> stream;
-    if (FAILED(factory->CreateStream(&stream)) ||
-        FAILED(stream->InitializeFromMemory(reinterpret_cast<BYTE*>(const_cast<char*>(jpeg.data())),
-                                            static_cast<DWORD>(jpeg.size())))) {
-      return {};
-    }
-    ComPtr<IWICBitmapDecoder> decoder;
-    ComPtr<IWICBitmapFrameDecode> frame;
-    ComPtr<IWICFormatConverter> converter;
-    if (FAILED(factory->CreateDecoderFromStream(stream.Get(), &GUID_ContainerFormatJpeg,
-                                                WICDecodeMetadataCacheOnDemand, &decoder)) ||
-        FAILED(decoder->GetFrame(0, &frame)) ||
-        FAILED(factory->CreateFormatConverter(&converter)) ||
-        FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat24bppBGR,
-                                     WICBitmapDitherTypeNone, nullptr, 0,
-                                     WICBitmapPaletteTypeCustom))) {
-      return {};
-    }
-    UINT width = 0, height = 0;
-    if (FAILED(converter->GetSize(&width, &height)) || width == 0 || height == 0 || width > 16384 ||
-        height > 16384) {
-      return {};
-    }
-    // Decoded as packed BGR and spread out afterwards: the padding byte of a 32-bit format is
-    // not guaranteed to be zero.
-    const UINT stride = width * 3;
-    std::vector<uint8_t> bgr(static_cast<size_t>(stride) * height);
-    if (FAILED(converter->CopyPixels(nullptr, stride, static_cast<UINT>(bgr.size()), bgr.data()))) {
-      return {};
-    }
-    guideImage image;
-    image.width = static_cast<int32_t>(width);
-    image.height = static_cast<int32_t>(height);
-    image.pixels.assign(static_cast<size_t>(width) * height * 4, 0);
-    for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i) {
-      image.pixels[i * 4] = bgr[i * 3];
-      image.pixels[i * 4 + 1] = bgr[i * 3 + 1];
-      image.pixels[i * 4 + 2] = bgr[i * 3 + 2];
-    }
-    return image;
-  }();
+  const comSession com;
+  // Declared after the session, so that it is released before COM is left; every object of the
+  // decode is released inside decodeWith.
+  ComPtr<IWICImagingFactory> factory;
+  if (FAILED(com.create(CLSID_WICImagingFactory, factory))) return {};
+  return decodeWith(*factory.Get(), jpeg);
 }
 
 guideImage loadGuide() {

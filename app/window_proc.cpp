@@ -7,8 +7,23 @@
 #include "app/painting.h"
 #include "app/user_interface.h"
 #include "app/window_constants.h"
+#include "base/system_library.h"
 
 namespace pel {
+
+namespace {
+
+// shell32 serves only this button, so it is loaded when the button is pressed rather than
+// imported: an imported shell32 and everything it imports would be loaded before the window
+// shows, on every run.
+void openSite(HWND window) {
+  const uniqueModule shell32 = loadSystemLibrary(L"shell32.dll");
+  if (auto shellExecute = procedureOf<decltype(ShellExecuteW)>(shell32, "ShellExecuteW")) {
+    shellExecute(window, nullptr, siteAddress, nullptr, nullptr, SW_SHOWNORMAL);
+  }
+}
+
+}  // namespace
 
 // Keeps no state of its own: busy, done and the controls are read from userInterface as each
 // message arrives.
@@ -47,7 +62,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
           if (!userInterface.busy) DestroyWindow(window);
           return 0;
         case siteId:
-          ShellExecuteW(window, nullptr, siteAddress, nullptr, nullptr, SW_SHOWNORMAL);
+          openSite(window);
           return 0;
         case guideButtonId:
           openGuide();

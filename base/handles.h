@@ -84,6 +84,12 @@ struct registryKeyTraits {
   }
 };
 
+struct moduleTraits {  // LoadLibraryExW: NULL, released with FreeLibrary
+  using type = HMODULE;
+  static type invalid() { return nullptr; }
+  static void close(type h) { FreeLibrary(h); }
+};
+
 template <class G>
 struct gdiObjectTraits {
   using type = G;
@@ -97,6 +103,7 @@ using uniqueMutex = uniqueHandle<kernelHandleTraits>;
 using uniqueKernelHandle = uniqueHandle<kernelHandleTraits>;
 using uniqueKey = uniqueHandle<registryKeyTraits>;
 using uniqueFind = uniqueHandle<findHandleTraits>;
+using uniqueModule = uniqueHandle<moduleTraits>;
 template <class G = HGDIOBJ>
 using uniqueGdiObject = uniqueHandle<gdiObjectTraits<G>>;
 

@@ -50,9 +50,9 @@ function(pel_test name)
 endfunction()
 
 # pel_fuzzer(name SOURCES ... [LIBS ...] CORPUS dir): host build only. The fuzzer is also a
-# test that runs for PEL_FUZZ_SECONDS on a copy of its seed corpus.
+# test that runs for PEL_FUZZ_SECONDS on a copy of its seed corpus. Not without the sanitizers.
 function(pel_fuzzer name)
-  if(WIN32)
+  if(WIN32 OR NOT PEL_SANITIZE)
     return()
   endif()
   cmake_parse_arguments(arg "" "CORPUS" "SOURCES;LIBS" ${ARGN})

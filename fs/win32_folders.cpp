@@ -1,9 +1,8 @@
 // Folders on the Win32 API: trees, new uniquely named folders, and removal that never follows a
 // link.
 #include <windows.h>
-// bcrypt.h needs windows.h first.
-#include <bcrypt.h>
 
+#include "base/bcrypt_library.h"
 #include "base/handles.h"
 #include "base/paths.h"
 #include "base/utf.h"
@@ -14,15 +13,18 @@ namespace pel {
 
 result<std::string> randomHexName() {
   unsigned char bytes[8];
-  NTSTATUS status = BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+  const bcryptFunctions* functions = bcrypt();
+  if (functions == nullptr) return systemError(ERROR_MOD_NOT_FOUND);
+  NTSTATUS status =
+      functions->genRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
   if (status < 0) return systemError(ERROR_GEN_FAILURE);
   static constexpr char digits[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned char b : bytes) {
-    text += digits[b >> 4];
-    text += digits[b & 15];
+  char text[2 * sizeof bytes];
+  for (size_t i = 0; i < sizeof bytes; ++i) {
+    text[2 * i] = digits[bytes[i] >> 4];
+    text[2 * i + 1] = digits[bytes[i] & 15];
   }
-  return text;
+  return std::string(text, sizeof text);
 }
 
 result<std::string> createWithNewName(const std::string& folder, std::string_view prefix,

@@ -3,9 +3,7 @@
 #include <utility>
 
 #ifdef _WIN32
-#include <windows.h>
-// bcrypt.h needs the types of windows.h.
-#include <bcrypt.h>
+#include "base/bcrypt_library.h"
 #else
 #include <openssl/evp.h>
 #endif
@@ -38,22 +36,26 @@ error hashFailure(NTSTATUS status) {
 }  // namespace
 
 void sha256Hasher::close() noexcept {
-  if (provider_ != nullptr) BCryptCloseAlgorithmProvider(provider_, 0);
+  // A provider was opened, so bcrypt is there.
+  if (provider_ != nullptr) bcrypt()->closeAlgorithmProvider(provider_, 0);
   provider_ = nullptr;
 }
 
 result<sha256Digest> sha256Hasher::digest(std::string_view data) {
+  const bcryptFunctions* functions = bcrypt();
+  if (functions == nullptr) return hashFailure(STATUS_DLL_NOT_FOUND);
   if (provider_ == nullptr) {
     BCRYPT_ALG_HANDLE provider = nullptr;
-    NTSTATUS status = BCryptOpenAlgorithmProvider(&provider, BCRYPT_SHA256_ALGORITHM, nullptr, 0);
+    NTSTATUS status =
+        functions->openAlgorithmProvider(&provider, BCRYPT_SHA256_ALGORITHM, nullptr, 0);
     if (!BCRYPT_SUCCESS(status)) return hashFailure(status);
     provider_ = provider;
   }
   // Entries are at most 8 MiB, far below BCrypt's ULONG length.
   sha256Digest out{};
-  NTSTATUS status =
-      BCryptHash(provider_, nullptr, 0, reinterpret_cast<PUCHAR>(const_cast<char*>(data.data())),
-                 static_cast<ULONG>(data.size()), out.data(), static_cast<ULONG>(out.size()));
+  NTSTATUS status = functions->hash(
+      provider_, nullptr, 0, reinterpret_cast<PUCHAR>(const_cast<char*>(data.data())),
+      static_cast<ULONG>(data.size()), out.data(), static_cast<ULONG>(out.size()));
   if (!BCRYPT_SUCCESS(status)) return hashFailure(status);
   return out;
 }

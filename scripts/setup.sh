@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need on Debian 12 (as root). Idempotent: it does
-# nothing when every package is already there.
+# nothing when every package is already there. fonts-wine is Wine's own Marlett (and Tahoma),
+# which Wine's caption buttons draw their symbols with; osslsigncode signs releases.
 set -euo pipefail
 packages=(
   cmake ninja-build git python3 ca-certificates
   g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 libz-mingw-w64-dev
   googletest clang libclang-rt-14-dev libgtest-dev zlib1g-dev libssl-dev
-  wine wine64 xvfb xauth x11-utils xdotool imagemagick fonts-noto-cjk
+  wine wine64 xvfb xauth x11-utils xdotool imagemagick fonts-noto-cjk fonts-wine
+  osslsigncode openssl
 )
 missing=()
 for p in "${packages[@]}"; do

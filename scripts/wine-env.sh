@@ -25,6 +25,16 @@ pel_prepare_prefix() {
     wineserver -w
     touch "$WINEPREFIX/.pelmora-ready-2"
   fi
+  # Wine draws the caption buttons' symbols with Marlett, and shows letters without it. Debian's
+  # fonts-wine has Wine's own Marlett, but this Wine looks for it only in the prefix's Fonts
+  # folder, which it reads when its server starts: copied here, an existing prefix gets it too,
+  # from the next server start on.
+  local fonts="$WINEPREFIX/drive_c/windows/Fonts"
+  if [ ! -f "$fonts/marlett.ttf" ] && [ -f /usr/share/wine/fonts/marlett.ttf ]; then
+    mkdir -p "$fonts"
+    cp /usr/share/wine/fonts/marlett.ttf "$fonts/"
+    wineserver -k >/dev/null 2>&1 || true
+  fi
   # A persistent wineserver saves seconds on every test program started.
   (wineserver -p >/dev/null 2>&1 &)
   # Start Wine's own services now, detached from any caller's pipes: started by the first test

@@ -4,9 +4,13 @@
 //   e2e_helper lock <ready event> <release event>
 //       another installer that holds the installer lock: takes the named mutex, signals the
 //       ready event, and releases the mutex once the release event is signalled.
-// Exit status 0, 2 when the lock is held elsewhere, 3 for a usage or event failure.
+//   e2e_helper record <file> <argument>...
+//       writes the arguments after the file name, separated by spaces, into the file as UTF-8:
+//       a shell association pointed at it shows what the shell was asked to open.
+// Exit status 0, 2 when the lock is held elsewhere, 3 for a usage, event or file failure.
 #include <windows.h>
 
+#include <string>
 #include <string_view>
 
 namespace {
@@ -34,6 +38,25 @@ int holdLock(const wchar_t* readyName, const wchar_t* releaseName) {
   return status;
 }
 
+int record(const wchar_t* file, int count, wchar_t** arguments) {
+  std::wstring text;
+  for (int i = 0; i < count; ++i) text += (i > 0 ? L" " : L"") + std::wstring(arguments[i]);
+  std::string bytes(text.size() * 3, '\0');
+  bytes.resize(WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                   bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr));
+  // Written under another name and renamed, so that a reader never sees half of it.
+  const std::wstring partial = std::wstring(file) + L".partial";
+  HANDLE out = CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return 3;
+  DWORD written = 0;
+  const bool ok =
+      WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+      written == bytes.size();
+  CloseHandle(out);
+  return ok && MoveFileExW(partial.c_str(), file, MOVEFILE_REPLACE_EXISTING) ? 0 : 3;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -43,5 +66,6 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (mode == L"lock" && argc == 4) return holdLock(argv[2], argv[3]);
+  if (mode == L"record" && argc >= 3) return record(argv[2], argc - 3, argv + 3);
   return 3;
 }

@@ -1,6 +1,11 @@
 #include "app/e2e/installer_process.h"
 
+// tlhelp32.h needs the types of windows.h.
+#include <tlhelp32.h>
+
+#include <algorithm>
 #include <cwchar>
+#include <cwctype>
 #include <string_view>
 
 namespace pel::e2e {
@@ -54,6 +59,22 @@ result<childProcess> startProcess(const std::wstring& program, const std::wstrin
   }
   uniqueKernelHandle thread(started.hThread);
   return childProcess(uniqueKernelHandle(started.hProcess), started.dwProcessId);
+}
+
+std::vector<std::wstring> loadedModules(DWORD id) {
+  std::vector<std::wstring> names;
+  uniqueSnapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, id));
+  if (!snapshot) return names;
+  MODULEENTRY32W module{};
+  module.dwSize = sizeof(module);
+  for (BOOL more = Module32FirstW(snapshot.get(), &module); more;
+       more = Module32NextW(snapshot.get(), &module)) {
+    std::wstring name = module.szModule;
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+    names.push_back(std::move(name));
+  }
+  return names;
 }
 
 }  // namespace pel::e2e

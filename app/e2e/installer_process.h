@@ -7,6 +7,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/error.h"
 #include "base/handles.h"
@@ -39,5 +40,8 @@ std::wstring environmentWithAppData(const std::wstring& appData);
 // process's environment when it is empty.
 result<childProcess> startProcess(const std::wstring& program, const std::wstring& arguments,
                                   const std::wstring& environment = {});
+
+// The file names of the DLLs loaded in process `id` now, in lower case.
+std::vector<std::wstring> loadedModules(DWORD id);
 
 }  // namespace pel::e2e

@@ -49,7 +49,9 @@ constexpr const wchar_t* warningNotice = L"安装成功，但一些设置未更�
 constexpr const wchar_t* guideButtonLarge = L"点击放大启动图";
 constexpr const wchar_t* fileInTheWay = L"扩展路径已被文件占用 ";
 constexpr const wchar_t* anotherInstaller = L"另一个安装器正在运行，请关闭后重试";
+constexpr const wchar_t* siteAddress = L"https://www.tovane.com/pelmora";
 constexpr int actionId = 101;
+constexpr int siteId = 102;
 constexpr int guideButtonId = 103;
 
 // The host's preference file: scripts may not write files or reach the network, and the host
@@ -98,6 +100,15 @@ std::wstring programFile(const wchar_t* name) {
   const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
   const std::wstring path(self, n);
   return path.substr(0, path.find_last_of(L"\\/") + 1) + name;
+}
+
+// The program under test: pelmora-setup.exe beside this test, or the file that the variable
+// PEL_E2E_PROGRAM names (the signed copy of the installer, for one).
+std::wstring programPath() {
+  wchar_t given[MAX_PATH] = {};
+  const DWORD n = GetEnvironmentVariableW(L"PEL_E2E_PROGRAM", given, MAX_PATH);
+  if (n > 0 && n < MAX_PATH) return std::wstring(given, n);
+  return programFile(L"pelmora-setup.exe");
 }
 
 std::wstring screenshotPath(const wchar_t* name) {
@@ -174,8 +185,8 @@ class SetupProgram : public ::testing::Test {
 
   // Starts the installer and waits for its window in the Ready state.
   void start(std::optional<childProcess>& process, HWND& window) {
-    result<childProcess> started = startProcess(programFile(L"pelmora-setup.exe"), L"",
-                                                environmentWithAppData(widen(appData_)));
+    result<childProcess> started =
+        startProcess(programPath(), L"", environmentWithAppData(widen(appData_)));
     ASSERT_TRUE(started.ok()) << started.err().message();
     process.emplace(std::move(started).value());
     window = waitForTopWindow(process->id(), mainClass, 60s);
@@ -434,6 +445,38 @@ TEST_F(SetupProgram, AFileInTheWayFailsWithOneMessageAndRetryInstallsOnceItIsGon
             std::optional<std::string>(earlierCopy));
   EXPECT_EQ(test::readFile(preferences_), std::optional<std::string>(preferencesAfter));
   finish(*process, window);
+}
+
+// The window loads the shell, the imaging component and bcrypt only when a button needs them, so
+// none is in the process at start; the site button still opens the maker's site through the
+// shell.
+// (ole32 is not looked for: the system's input-method support loads it for every window thread,
+// Wine's imm32 as Windows' text services do. scripts/CMakeLists.txt checks that it is not
+// imported.) Windows hands the address to the user's browser; here the https association of this
+// Wine prefix points at the helper, which writes down what it was given.
+TEST_F(SetupProgram, LoadsTheShellOnlyWhenTheSiteButtonOpensTheSite) {
+  std::optional<childProcess> process;
+  HWND window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(start(process, window));
+  const std::vector<std::wstring> modules = loadedModules(process->id());
+  ASSERT_EQ(std::count(modules.begin(), modules.end(), L"user32.dll"), 1);
+  for (const wchar_t* deferred : {L"shell32.dll", L"windowscodecs.dll", L"bcrypt.dll"}) {
+    EXPECT_EQ(std::count(modules.begin(), modules.end(), deferred), 0)
+        << "loaded at start: " << deferred;
+  }
+
+  const test::temporaryFolder opened("pelmora-site-");
+  const std::string record = joinPath(opened.path(), "opened.txt");
+  const registryValueOverride association(
+      HKEY_CLASSES_ROOT, L"https\\shell\\open\\command", L"",
+      L"\"" + programFile(L"e2e_helper.exe") + L"\" record \"" + widen(record) + L"\" \"%1\"");
+  ASSERT_TRUE(association.ok());
+  pressButton(GetDlgItem(window, siteId));
+  ASSERT_TRUE(waitUntil([&] { return test::isFile(record); }, 30s)) << "the shell started nothing";
+  EXPECT_EQ(test::readFile(record), std::optional<std::string>(narrow(siteAddress)));
+
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(process->waitForExit(30s), std::optional<DWORD>(0));
 }
 
 // Named events of this test run, for the lock-holding helper.

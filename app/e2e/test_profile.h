@@ -3,8 +3,11 @@
 // that Wine draws for screenshots.
 #pragma once
 
+#include <windows.h>
+
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "testing/registry.h"
 
@@ -28,6 +31,33 @@ class csxsKeys {
   test::savedRegistryKeys saved_;
 };
 
+// Sets one string value in the registry, below any root, for as long as it lives, then puts back
+// what was there: the value as it was (of whatever type), or no value; keys that it had to create
+// are removed.
+class registryValueOverride {
+ public:
+  registryValueOverride(HKEY root, const std::wstring& key, const std::wstring& name,
+                        const std::wstring& value);
+  ~registryValueOverride();
+  registryValueOverride(const registryValueOverride&) = delete;
+  registryValueOverride& operator=(const registryValueOverride&) = delete;
+
+  // Whether the value was written.
+  bool ok() const { return ok_; }
+
+ private:
+  struct recorded {
+    DWORD type = 0;
+    std::vector<BYTE> data;
+  };
+  HKEY root_;
+  std::wstring key_;
+  std::wstring name_;
+  std::wstring createdRoot_;        // the outermost key made here, removed with its tree
+  std::optional<recorded> before_;  // the value it replaced
+  bool ok_ = false;
+};
+
 // Under Wine on a display without a window manager nobody draws the frames of ordinary
 // windows, so a screenshot shows black where the caption should be. For as long as it lives,
 // this makes Wine draw the frames of `program` itself (its per-program setting "Managed" = "N"),
@@ -35,12 +65,9 @@ class csxsKeys {
 class wineDrawnFrames {
  public:
   explicit wineDrawnFrames(const std::string& program);
-  ~wineDrawnFrames();
-  wineDrawnFrames(const wineDrawnFrames&) = delete;
-  wineDrawnFrames& operator=(const wineDrawnFrames&) = delete;
 
  private:
-  std::optional<test::savedRegistryKeys> saved_;
+  std::optional<registryValueOverride> managed_;
 };
 
 }  // namespace pel::e2e
