@@ -53,10 +53,11 @@ nsis lzma "$out/large" "$out/nsis/nsis-lzma-large.exe"
 
 source scripts/wine-env.sh
 export WINEPREFIX=${PEL_BENCH_PREFIX:-$out/wineprefix}
-pel_prepare_prefix
 # Always a display of our own: the start-up figures then do not depend on a desktop's compositor.
+# Started before the prefix, so that Wine's desktop process finds it.
 PEL_FORCE_XVFB=1 pel_start_display
 trap pel_stop_display EXIT
+pel_prepare_prefix
 
 winpath() { echo "Z:$(realpath "$1" | sed 's|/|\\|g')"; }
 

@@ -19,9 +19,9 @@ cmake --build "$win" --target prefs_bench install_bench >/dev/null
 mkdir -p "$out"
 
 source scripts/wine-env.sh
-pel_prepare_prefix
 pel_start_display
 trap pel_stop_display EXIT
+pel_prepare_prefix
 winpath() { echo "Z:$(realpath -m "$1" | sed 's|/|\\|g')"; }
 
 # install <label> [case]: `runs` installs, the case's file (if any) as the only preference file.
