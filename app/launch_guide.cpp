@@ -18,20 +18,25 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-// COM for the decoder, for as long as one decode runs on this thread. ole32 is loaded here
-// rather than imported, and the imaging component comes with the factory that COM creates: a
-// window that never shows the picture loads neither.
+// ole32, loaded at the first decode rather than imported, and kept from then on: COM may keep
+// threads and objects of its own after the last CoUninitialize of a thread.
+const uniqueModule& ole32() {
+  static const uniqueModule library = loadSystemLibrary(L"ole32.dll");
+  return library;
+}
+
+// COM for the decoder, for as long as one decode runs on this thread. The imaging component
+// comes with the factory that COM creates: a window that never shows the picture loads neither
+// it nor ole32.
 class comSession {
  public:
   comSession()
-      : ole32_(loadSystemLibrary(L"ole32.dll")),
-        uninitialize_(procedureOf<decltype(CoUninitialize)>(ole32_, "CoUninitialize")),
-        createInstance_(procedureOf<decltype(CoCreateInstance)>(ole32_, "CoCreateInstance")) {
-    auto initialize = procedureOf<decltype(CoInitializeEx)>(ole32_, "CoInitializeEx");
+      : uninitialize_(procedureOf<decltype(CoUninitialize)>(ole32(), "CoUninitialize")),
+        createInstance_(procedureOf<decltype(CoCreateInstance)>(ole32(), "CoCreateInstance")) {
+    auto initialize = procedureOf<decltype(CoInitializeEx)>(ole32(), "CoInitializeEx");
     initialised_ = initialize != nullptr && uninitialize_ != nullptr &&
                    SUCCEEDED(initialize(nullptr, COINIT_APARTMENTTHREADED));
   }
-  // Leaves COM before ole32 is released.
   ~comSession() {
     if (initialised_) uninitialize_();
   }
@@ -45,7 +50,6 @@ class comSession {
   }
 
  private:
-  uniqueModule ole32_;
   decltype(CoUninitialize)* uninitialize_;
   decltype(CoCreateInstance)* createInstance_;
   bool initialised_ = false;

@@ -15,9 +15,10 @@ namespace {
 
 // shell32 serves only this button, so it is loaded when the button is pressed rather than
 // imported: an imported shell32 and everything it imports would be loaded before the window
-// shows, on every run.
+// shows, on every run. Once loaded it stays: ShellExecuteW may leave work running in shell32 or
+// in the extensions it brings in after it returns.
 void openSite(HWND window) {
-  const uniqueModule shell32 = loadSystemLibrary(L"shell32.dll");
+  static const uniqueModule shell32 = loadSystemLibrary(L"shell32.dll");
   if (auto shellExecute = procedureOf<decltype(ShellExecuteW)>(shell32, "ShellExecuteW")) {
     shellExecute(window, nullptr, siteAddress, nullptr, nullptr, SW_SHOWNORMAL);
   }
