@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/test/window_test_support.h"
 #include "app/texts.h"
 #include "app/user_interface.h"
 #include "app/window_constants.h"
 #include "app/window_frame.h"
-#include "app/window_test_support.h"
 
 namespace pel {
 namespace {

@@ -10,14 +10,8 @@
 #include "app/window_constants.h"
 #include "base/handles.h"
 #include "base/utf.h"
-#include "install/install_transaction.h"
 
 namespace pel {
-
-installFunctionType installFunction = [](const installOptions& options) {
-  return install(options);
-};
-installFlowCalls flowCalls;
 
 void changeText(HWND control, const wchar_t* text) {
   SetWindowTextW(control, text);
@@ -35,8 +29,9 @@ void setAction(const wchar_t* caption, bool enabled) {
 
 namespace {
 
+// A copy of what the worker needs, so that it shares nothing with the window thread.
 struct workerInput {
-  installFunctionType run;
+  windowServices services;
   installOptions options;
   HWND window;
 };
@@ -45,8 +40,8 @@ struct workerInput {
 // close it. A post fails while the window's message queue is full, which its thread keeps
 // draining, so the worker tries again, waiting a little longer each time, for as long as the
 // window exists.
-void postCompletion(HWND window) {
-  for (DWORD wait = 10; !flowCalls.postMessage(window, completionMessage, 0, 0);
+void postCompletion(const windowServices& services, HWND window) {
+  for (DWORD wait = 10; !services.postMessage(window, completionMessage, 0, 0);
        wait = std::min<DWORD>(wait * 2, 500)) {
     if (!IsWindow(window)) return;
     Sleep(wait);
@@ -58,9 +53,9 @@ void postCompletion(HWND window) {
 // which stays one operating-system thread for the whole install.
 DWORD WINAPI installWorker(void* parameter) {
   std::unique_ptr<workerInput> input(static_cast<workerInput*>(parameter));
-  installResult outcome = input->run(input->options);
+  installResult outcome = input->services.install(input->options);
   userInterface.result.put(std::move(outcome));
-  postCompletion(input->window);
+  postCompletion(input->services, input->window);
   return 0;
 }
 
@@ -75,12 +70,12 @@ void startInstall() {
   userInterface.busy = true;
   // A logoff or shutdown asks first (WM_QUERYENDSESSION, refused while busy); this is the reason
   // Windows shows the user meanwhile.
-  flowCalls.createShutdownBlock(userInterface.window, text::shutdownBlocked);
+  userInterface.services.createShutdownBlock(userInterface.window, text::shutdownBlocked);
   changeText(userInterface.status, text::installingStatus);
   changeText(userInterface.detail, text::installingDetail);
   setAction(text::installingAction, false);
   auto input = std::make_unique<workerInput>(
-      workerInput{installFunction, userInterface.options, userInterface.window});
+      workerInput{userInterface.services, userInterface.options, userInterface.window});
   // Never waited for: the window cannot close while busy, and the worker ends after posting.
   uniqueKernelHandle worker(CreateThread(nullptr, 0, installWorker, input.get(), 0, nullptr));
   if (worker) {
@@ -89,7 +84,8 @@ void startInstall() {
     // No worker, so report the failure the way a worker would have; this thread cannot wait for
     // its own queue, so a post that fails is done without.
     userInterface.result.put({lastError(), false});
-    if (!flowCalls.postMessage(userInterface.window, completionMessage, 0, 0)) finishInstall();
+    if (!userInterface.services.postMessage(userInterface.window, completionMessage, 0, 0))
+      finishInstall();
   }
 }
 
@@ -99,7 +95,7 @@ void finishInstall() {
   std::optional<installResult> outcome = userInterface.result.tryTake();
   if (!outcome) return;
   userInterface.busy = false;
-  flowCalls.destroyShutdownBlock(userInterface.window);
+  userInterface.services.destroyShutdownBlock(userInterface.window);
   // Before any text changes, so the status line is repainted in the outcome's colour.
   userInterface.done = !outcome->err;
   if (outcome->err) {

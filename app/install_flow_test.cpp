@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "app/test/window_test_support.h"
 #include "app/texts.h"
 #include "app/user_interface.h"
 #include "app/window_constants.h"
-#include "app/window_test_support.h"
+#include "install/install_environment.h"
 
 namespace pel {
 namespace {
@@ -40,7 +41,7 @@ struct fakeEngine {
     scriptPermissionOff = permissionOff;
     if (release == nullptr) release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     ResetEvent(release);
-    installFunction = run;
+    userInterface.services.install = run;
   }
 };
 
@@ -173,7 +174,7 @@ struct fakePlatform {
     postsToFail = 0;
     posts = 0;
     reasons.clear();
-    flowCalls.postMessage = [](HWND window, UINT message, WPARAM w, LPARAM l) -> BOOL {
+    userInterface.services.postMessage = [](HWND window, UINT message, WPARAM w, LPARAM l) -> BOOL {
       ++posts;
       if (postsToFail > 0) {
         --postsToFail;
@@ -182,12 +183,12 @@ struct fakePlatform {
       }
       return PostMessageW(window, message, w, l);
     };
-    flowCalls.createShutdownBlock = [](HWND window, LPCWSTR reason) -> BOOL {
+    userInterface.services.createShutdownBlock = [](HWND window, LPCWSTR reason) -> BOOL {
       EXPECT_EQ(window, userInterface.window);
       reasons.push_back(std::wstring(L"create ") + reason);
       return TRUE;
     };
-    flowCalls.destroyShutdownBlock = [](HWND window) -> BOOL {
+    userInterface.services.destroyShutdownBlock = [](HWND window) -> BOOL {
       EXPECT_EQ(window, userInterface.window);
       reasons.push_back(L"destroy");
       return TRUE;

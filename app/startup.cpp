@@ -8,14 +8,10 @@
 #include "app/window_frame.h"
 #include "app/window_proc.h"
 #include "assets/resource_ids.h"
-#include "base/paths.h"
 #include "base/utf.h"
+#include "install/install_environment.h"
 
 namespace pel {
-
-installOptions optionsFor(const std::string& appData) {
-  return {appData, joinPath(appData, "Adobe", "After Effects"), "Software\\Adobe"};
-}
 
 namespace {
 

@@ -6,12 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "install/install_types.h"
-
 namespace pel {
 
-// The install options for the given roaming application-data folder (empty when unknown).
-installOptions optionsFor(const std::string& appData);
 // The `AppData` environment variable as UTF-8; empty when it is unset, empty, or holds a
 // surrogate code unit without its partner (which no UTF-8 text can carry).
 std::string appDataVariable();

@@ -5,10 +5,11 @@
 
 #include <string>
 
+#include "app/test/window_test_support.h"
 #include "app/user_interface.h"
 #include "app/window_constants.h"
 #include "app/window_frame.h"
-#include "app/window_test_support.h"
+#include "install/install_environment.h"
 
 namespace pel {
 namespace {

@@ -1,6 +1,6 @@
 // The one window-state record of the process. Only the window thread reads or writes it,
-// except for the install worker, which reads `options` and `window` (both fixed before a
-// worker can start) and hands its outcome over through `result`.
+// except for the install worker, which gets a copy of `services`, `options` and `window` when it
+// starts and hands its outcome over through `result`.
 #pragma once
 
 #include <windows.h>
@@ -10,6 +10,7 @@
 
 #include "app/guide_image.h"
 #include "app/result_queue.h"
+#include "app/window_services.h"
 #include "base/handles.h"
 #include "install/install_types.h"
 
@@ -45,6 +46,7 @@ struct userInterfaceRecord {
   guideImage guide;
   resultQueue result;
   installOptions options;
+  windowServices services = realWindowServices();
 };
 
 extern userInterfaceRecord userInterface;

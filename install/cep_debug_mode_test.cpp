@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/utf.h"
-#include "install/install_test_support.h"
+#include "install/test/install_fixture.h"
 
 namespace pel {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/paths.h"
-#include "install/install_test_support.h"
 #include "install/install_transaction.h"
+#include "install/test/install_fixture.h"
 #include "testing/files.h"
 
 namespace pel {

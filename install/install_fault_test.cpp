@@ -12,15 +12,14 @@
 
 #include "base/paths.h"
 #include "install/cep_debug_mode.h"
-#include "install/install_test_support.h"
 #include "install/install_transaction.h"
-#include "install/payload.h"
+#include "install/payload_resource.h"
+#include "install/test/install_fixture.h"
 
 namespace pel {
 namespace {
 
 using test::installFixture;
-using test::installTables;
 using test::operationCall;
 using test::snapshotDifference;
 using state = test::snapshot;
@@ -41,13 +40,8 @@ upgradeRun runUpgrade(test::operationHook hook) {
   test::prepareUpgrade(f);
   upgradeRun run;
   run.before = f.state();
-  installTables ops = test::observedTables(std::move(hook));
-  run.err = installPayload(
-      f.appData, f.profileRoot, f.registry.prefix(), compiledPayload(),
-      [&ops](const std::string& prefix, undoList& undo) {
-        return enableCEP(prefix, undo, ops.registry);
-      },
-      [] { return true; }, ops.fs);
+  run.err =
+      installPayload(f.options(), compiledPayload(), test::observedEnvironment(std::move(hook)));
   run.after = f.state();
   std::vector<std::string> backups = f.backupFolders();
   if (backups.size() == 1) run.backupFolder = joinPath(f.backupRoot, backups[0]);

@@ -15,8 +15,8 @@
 #include "base/handles.h"
 #include "base/paths.h"
 #include "base/utf.h"
-#include "install/install_test_support.h"
 #include "install/install_transaction.h"
+#include "install/test/install_fixture.h"
 #include "testing/files.h"
 
 #ifndef PEL_EXTENSION_DIR
@@ -61,10 +61,6 @@ std::optional<DWORD> runChild(const installFixture& f, long killAt) {
   return code;
 }
 
-installOptions optionsOf(const installFixture& f) {
-  return {f.appData, f.profileRoot, f.registry.prefix()};
-}
-
 // What must hold after the install that followed the kill; empty when it all does.
 std::string lostAfterRecovery(const installFixture& f, const test::snapshot& older,
                               const test::snapshot& earlier, const std::string& prefsBefore) {
@@ -98,12 +94,12 @@ TEST(installKillTest, aKillAtAnyStepLosesNothingAndTheNextInstallFinishesTheJob)
   {
     installFixture f;
     test::prepareUpgrade(f);
-    const test::installTables tables =
-        test::observedTables([&](const test::operationCall&) -> std::optional<uint32_t> {
+    const installEnvironment env =
+        test::observedEnvironment([&](const test::operationCall&) -> std::optional<uint32_t> {
           ++operations;
           return std::nullopt;
         });
-    installResult outcome = install(optionsOf(f), tables.fs, tables.registry, [] { return true; });
+    installResult outcome = install(f.options(), env);
     ASSERT_FALSE(outcome.err) << outcome.err.message();
   }
   ASSERT_GT(operations, 100);
@@ -118,8 +114,7 @@ TEST(installKillTest, aKillAtAnyStepLosesNothingAndTheNextInstallFinishesTheJob)
     const std::string prefsBefore = test::readFile(joinPath(f.appData, preferences)).value();
 
     EXPECT_EQ(runChild(f, n), std::optional<DWORD>(99));
-    installResult outcome =
-        install(optionsOf(f), realFileSystem(), realRegistry(), [] { return true; });
+    installResult outcome = install(f.options(), test::testEnvironment());
     EXPECT_FALSE(outcome.err) << outcome.err.message();
     const std::string lost = lostAfterRecovery(f, older, earlier, prefsBefore);
     EXPECT_EQ(lost, "");

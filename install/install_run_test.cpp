@@ -11,8 +11,8 @@
 #include "base/paths.h"
 #include "base/utf.h"
 #include "install/install_lock.h"
-#include "install/install_test_support.h"
 #include "install/install_transaction.h"
+#include "install/test/install_fixture.h"
 #include "testing/files.h"
 #include "testing/random.h"
 
@@ -23,10 +23,6 @@ using test::installFixture;
 using test::snapshotDifference;
 
 const std::string anotherInstaller = "另一个安装器正在运行，请关闭后重试";
-
-installOptions optionsOf(const installFixture& f) {
-  return {f.appData, f.profileRoot, f.registry.prefix()};
-}
 
 std::string programFolder() {
   wchar_t buffer[MAX_PATH];
@@ -107,7 +103,7 @@ TEST(installRunTest, aSecondInstallerFailsAtOnceAndChangesNothing) {
   ASSERT_TRUE(other.waitUntilHeld());
 
   auto start = std::chrono::steady_clock::now();
-  installResult refused = install(optionsOf(f));
+  installResult refused = install(f.options());
   auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(refused.err.message(), anotherInstaller);
   EXPECT_FALSE(refused.scriptPermissionOff);
@@ -117,7 +113,7 @@ TEST(installRunTest, aSecondInstallerFailsAtOnceAndChangesNothing) {
 
   other.finish();
   EXPECT_EQ(other.exitCode(), 0);
-  installResult retried = install(optionsOf(f));
+  installResult retried = install(f.options());
   EXPECT_FALSE(retried.err) << retried.err.message();
   EXPECT_TRUE(lockIsFree());
 }
@@ -129,7 +125,7 @@ TEST(installRunTest, anAbandonedLockIsTakenAndTheInstallProceeds) {
   ASSERT_TRUE(killed.waitUntilHeld());
   ASSERT_EQ(killed.exitCode(), 0);
 
-  installResult outcome = install(optionsOf(f));
+  installResult outcome = install(f.options());
   EXPECT_FALSE(outcome.err) << outcome.err.message();
   EXPECT_TRUE(test::exists(joinPath(f.installed, "CSXS", "manifest.xml")));
   EXPECT_TRUE(lockIsFree());
@@ -155,14 +151,14 @@ TEST(installRunTest, aRunningHostLeavesThePreferencesAndThePostCheckReportsThem)
     helperProcess running(host, L"sleep");
     ASSERT_TRUE(running.started());
     ASSERT_TRUE(running.waitUntilHeld());
-    installResult outcome = install(optionsOf(f));
+    installResult outcome = install(f.options());
     EXPECT_FALSE(outcome.err) << outcome.err.message();
     EXPECT_TRUE(outcome.scriptPermissionOff);
     EXPECT_EQ(test::snapshotFolder(f.profileRoot), preferences);
     running.finish();
     EXPECT_EQ(running.exitCode(), 0);
   }
-  installResult outcome = install(optionsOf(f));
+  installResult outcome = install(f.options());
   EXPECT_FALSE(outcome.err) << outcome.err.message();
   EXPECT_FALSE(outcome.scriptPermissionOff);
   EXPECT_NE(test::snapshotFolder(f.profileRoot), preferences);

@@ -6,9 +6,9 @@
 #include "base/paths.h"
 #include "base/scope_guard.h"
 #include "fs/plain_path.h"
-#include "install/cep_debug_mode.h"
 #include "install/install_lock.h"
-#include "install/payload.h"
+#include "install/payload_extract.h"
+#include "install/payload_resource.h"
 #include "prefs/preference_files.h"
 
 namespace pel {
@@ -80,27 +80,26 @@ error backUpEarlierCopies(const std::string& extensionsFolder, const std::string
 }
 
 // The steps that change what the host sees; every change they make is in `undo`.
-error moveIntoPlace(const installPaths& paths, const std::string& staging,
-                    const std::string& backupFolder, const std::string& profileRoot,
-                    const std::string& registryPrefix, undoList& undo,
-                    const enableCEPFunction& enableCEP,
-                    const mayWriteFunction& canWriteAEPreferences, const fileSystemOperations& fs) {
+error moveIntoPlace(const installOptions& options, const installPaths& paths,
+                    const std::string& staging, const std::string& backupFolder, undoList& undo,
+                    const installEnvironment& env) {
+  const fileSystemOperations& fs = env.fs;
   if (error e = backUpEarlierCopies(paths.extensionsFolder, backupFolder, undo, fs)) return e;
-  if (error e = enableCEP(registryPrefix, undo)) return errorf(debugModeFailed, e);
+  if (error e = env.enableCEP(options.registryPrefix, undo, env.registry))
+    return errorf(debugModeFailed, e);
   std::string installed = joinPath(paths.extensionsFolder, installedFolderName);
   if (error e = fs.rename(staging, installed)) return errorf(installFailed, e);
   // Best effort: the extension is in place whatever happens to the preferences.
-  if (canWriteAEPreferences())
-    configurePreferences(profileRoot, backupFolder, canWriteAEPreferences, fs);
+  if (env.canWriteAEPreferences())
+    configurePreferences(options.profileRoot, backupFolder, env.canWriteAEPreferences, fs);
   return {};
 }
 
 // Everything after the staging folder exists: the caller removes the staging folder.
-error installFromStaging(const installPaths& paths, const std::string& staging,
-                         const std::string& profileRoot, const std::string& registryPrefix,
-                         std::string_view payload, const enableCEPFunction& enableCEP,
-                         const mayWriteFunction& canWriteAEPreferences,
-                         const fileSystemOperations& fs) {
+error installFromStaging(const installOptions& options, const installPaths& paths,
+                         const std::string& staging, std::string_view payload,
+                         const installEnvironment& env) {
+  const fileSystemOperations& fs = env.fs;
   if (error e = extractPayload(payload, staging, fs)) return e;
   result<std::string> backup = fs.createUniqueFolder(paths.backupRoot, backupPrefix);
   if (!backup.ok()) return std::move(backup).err();
@@ -115,19 +114,17 @@ error installFromStaging(const installPaths& paths, const std::string& staging,
     scopeGuard runUndo{[&] {
       if (err) err = runUndoList(undo, std::move(err));
     }};
-    err = moveIntoPlace(paths, staging, backupFolder, profileRoot, registryPrefix, undo, enableCEP,
-                        canWriteAEPreferences, fs);
+    err = moveIntoPlace(options, paths, staging, backupFolder, undo, env);
   }
   return err;
 }
 
 }  // namespace
 
-error installPayload(const std::string& appData, const std::string& profileRoot,
-                     const std::string& registryPrefix, std::string_view payload,
-                     const enableCEPFunction& enableCEP,
-                     const mayWriteFunction& canWriteAEPreferences,
-                     const fileSystemOperations& fs) {
+error installPayload(const installOptions& options, std::string_view payload,
+                     const installEnvironment& env) {
+  const std::string& appData = options.appData;
+  const fileSystemOperations& fs = env.fs;
   if (appData.empty() || !isAbsolutePath(appData)) return newError(noAppData);
   installPaths paths = pathsBelow(appData);
   for (const std::string& folder : {paths.extensionsFolder, paths.backupRoot}) {
@@ -142,28 +139,22 @@ error installPayload(const std::string& appData, const std::string& profileRoot,
   {
     // After a success the staging folder has become the extension and this finds nothing.
     scopeGuard removeStaging{[&] { (void)fs.removeTree(staging.value()); }};
-    err = installFromStaging(paths, staging.value(), profileRoot, registryPrefix, payload,
-                             enableCEP, canWriteAEPreferences, fs);
+    err = installFromStaging(options, paths, staging.value(), payload, env);
   }
   return err;
 }
 
-installResult install(const installOptions& options, const fileSystemOperations& fs,
-                      const registryOperations& registry, const mayWriteFunction& canWrite) {
+installResult install(const installOptions& options, const installEnvironment& env) {
   // The worker that calls this is a thread of its own from start to end, so the mutex is
   // acquired and released on the same operating-system thread, as Windows requires.
   result<installerLock> lock = lockInstaller();
   if (!lock.ok()) return {std::move(lock).err(), false};
 
-  enableCEPFunction debugMode = [&registry](const std::string& prefix, undoList& undo) {
-    return enableCEP(prefix, undo, registry);
-  };
   installResult outcome;
-  outcome.err = installPayload(options.appData, options.profileRoot, options.registryPrefix,
-                               compiledPayload(), debugMode, canWrite, fs);
+  outcome.err = installPayload(options, compiledPayload(), env);
   // Asked while the lock is still held, so that no other installer changes the files meanwhile.
   if (!outcome.err)
-    outcome.scriptPermissionOff = scriptPermissionStillDisabled(options.profileRoot, fs);
+    outcome.scriptPermissionOff = scriptPermissionStillDisabled(options.profileRoot, env.fs);
   lock.value().release();
   return outcome;
 }

@@ -8,16 +8,15 @@
 
 #include "base/paths.h"
 #include "install/cep_debug_mode.h"
-#include "install/install_test_support.h"
-#include "install/payload.h"
-#include "install/payload_writer.h"
+#include "install/payload_resource.h"
+#include "install/test/install_fixture.h"
+#include "payload/payload_writer.h"
 #include "testing/files.h"
 
 namespace pel {
 namespace {
 
 using test::installFixture;
-using test::installTables;
 using test::operationCall;
 using test::snapshotDifference;
 using test::snapshotFolder;
@@ -30,26 +29,22 @@ test::snapshot shippedExtension() {
   return snapshotFolder(PEL_EXTENSION_DIR);
 }
 
-error runInstall(const installFixture& f, const installTables& ops = {},
+error runInstall(const installFixture& f, installEnvironment env = test::testEnvironment(),
                  std::string_view payload = compiledPayload(), bool mayWrite = true) {
-  return installPayload(
-      f.appData, f.profileRoot, f.registry.prefix(), payload,
-      [&ops](const std::string& prefix, undoList& undo) {
-        return enableCEP(prefix, undo, ops.registry);
-      },
-      [mayWrite] { return mayWrite; }, ops.fs);
+  env.canWriteAEPreferences = [mayWrite] { return mayWrite; };
+  return installPayload(f.options(), payload, env);
 }
 
-// The operations with `hook` watching (and possibly failing) each call.
-installTables watched(test::operationHook hook) {
-  return test::observedTables(std::move(hook));
+// The environment with `hook` watching (and possibly failing) each call.
+installEnvironment watched(test::operationHook hook) {
+  return test::observedEnvironment(std::move(hook));
 }
 
 TEST(installPayloadTest, firstInstallOnACleanProfile) {
   ASSERT_FALSE(compiledPayload().empty());
   installFixture f;
   std::vector<std::string> renames;
-  installTables ops = watched([&](const operationCall& call) -> std::optional<uint32_t> {
+  installEnvironment ops = watched([&](const operationCall& call) -> std::optional<uint32_t> {
     if (call.name == "rename") renames.push_back(call.path);
     return std::nullopt;
   });
@@ -75,7 +70,7 @@ TEST(installPayloadTest, upgradeMovesBothCopiesIntoOneBackupAndTheNextUpgradeAdd
   const std::string preferences = joinPath(f.profileRoot, "24.0", "Prefs.txt");
   const auto originalPreferences = snapshotFolder(parentPath(preferences));
   std::vector<std::string> renamed;
-  installTables ops = watched([&](const operationCall& call) -> std::optional<uint32_t> {
+  installEnvironment ops = watched([&](const operationCall& call) -> std::optional<uint32_t> {
     if (call.name == "rename") renamed.push_back(baseName(call.path));
     return std::nullopt;
   });
@@ -111,7 +106,7 @@ TEST(installPayloadTest, preferencesStayUntouchedWhileTheHostRuns) {
   installFixture f;
   test::prepareUpgrade(f);
   const auto preferences = snapshotFolder(f.profileRoot);
-  ASSERT_FALSE(runInstall(f, {}, compiledPayload(), /*mayWrite=*/false));
+  ASSERT_FALSE(runInstall(f, test::testEnvironment(), compiledPayload(), /*mayWrite=*/false));
   EXPECT_EQ(snapshotFolder(f.profileRoot), preferences);
   ASSERT_EQ(f.backupFolders().size(), 1u);
   EXPECT_FALSE(test::exists(joinPath(f.backupRoot, f.backupFolders()[0], "AEpreferences")));
@@ -127,7 +122,7 @@ TEST(installPayloadTest, stagingFoldersThatKilledRunsLeftAreRemovedAndNothingEls
   test::makeFolder(joinPath(f.cepFolder, ".pelmora-stage-junction", "target"));
   test::writeFile(joinPath(f.cepFolder, "other", ".pelmora-stage-deeper", "x"), "deeper");
   test::writeFile(joinPath(f.cepFolder, "kept.pelmora-stage-", "x"), "another name");
-  installTables ops;
+  installEnvironment ops = test::testEnvironment();
   // Wine makes no junctions: the listing reports one, as Windows would, and the test sees
   // whether anything tries to remove it.
   ops.fs.list = [](const std::string& folder) {
@@ -139,7 +134,7 @@ TEST(installPayloadTest, stagingFoldersThatKilledRunsLeftAreRemovedAndNothingEls
     return entries;
   };
   std::vector<std::string> removed;
-  ops = test::observedTables(
+  ops = test::observedEnvironment(
       [&](const operationCall& call) -> std::optional<uint32_t> {
         if (call.name == "removeTree") removed.push_back(baseName(call.path));
         return std::nullopt;
@@ -162,17 +157,15 @@ TEST(installPayloadTest, appDataThatIsNotAnAbsolutePathTouchesNothing) {
   installFixture f;
   for (const char* appData : {"", "foo", "\\foo", "C:foo", "C:", "\\\\server", "\\\\?\\C:\\x"}) {
     int calls = 0;
-    installTables ops = watched([&](const operationCall&) -> std::optional<uint32_t> {
+    installEnvironment env = watched([&](const operationCall&) -> std::optional<uint32_t> {
       ++calls;
       return ERROR_ACCESS_DENIED;
     });
     bool preferencesAsked = false;
-    error e = installPayload(
-        appData, f.profileRoot, f.registry.prefix(), compiledPayload(),
-        [&](const std::string& prefix, undoList& undo) {
-          return enableCEP(prefix, undo, ops.registry);
-        },
-        [&] { return preferencesAsked = true; }, ops.fs);
+    env.canWriteAEPreferences = [&] { return preferencesAsked = true; };
+    installOptions options = f.options();
+    options.appData = appData;
+    error e = installPayload(options, compiledPayload(), env);
     EXPECT_EQ(e.message(), "无法定位当前用户的应用数据目录") << appData;
     EXPECT_EQ(calls, 0) << appData;
     EXPECT_FALSE(preferencesAsked) << appData;
@@ -193,7 +186,7 @@ std::string damagedPayload() {
 
 // Wine makes neither links nor junctions: the status and the attributes say "folder with this
 // reparse tag" for `path`, as Windows would for a link, and the real calls answer otherwise.
-void fakeReparsePoint(installTables& ops, const std::string& path, uint32_t tag) {
+void fakeReparsePoint(installEnvironment& ops, const std::string& path, uint32_t tag) {
   ops.fs.statNoFollow = [path, tag](const std::string& p) -> result<fileStatus> {
     if (p == path) return fileStatus{attributeDirectory | attributeReparsePoint, tag, 0};
     return realFileSystem().statNoFollow(p);
@@ -207,7 +200,7 @@ void fakeReparsePoint(installTables& ops, const std::string& path, uint32_t tag)
 struct failureCase {
   const char* name;
   std::function<void(const installFixture&)> prepare;
-  std::function<void(installTables&, const installFixture&)> adjust;
+  std::function<void(installEnvironment&, const installFixture&)> adjust;
   std::function<std::string(const installFixture&)> message;
   std::string payload = std::string(compiledPayload());
   bool registryUntouched = false;
@@ -217,18 +210,19 @@ struct failureCase {
 // extensions folder and the backup root (with their parents) may have been created.
 TEST(installPayloadTest, failuresLeaveTheProfileAsItWas) {
   auto failCall = [](const char* call, std::function<bool(const operationCall&)> match) {
-    return [call, match](installTables& ops, const installFixture&) {
-      ops = test::observedTables([call, match](const operationCall& c) -> std::optional<uint32_t> {
-        if (c.name == call && match(c)) return ERROR_ACCESS_DENIED;
-        return std::nullopt;
-      });
+    return [call, match](installEnvironment& ops, const installFixture&) {
+      ops = test::observedEnvironment(
+          [call, match](const operationCall& c) -> std::optional<uint32_t> {
+            if (c.name == call && match(c)) return ERROR_ACCESS_DENIED;
+            return std::nullopt;
+          });
     };
   };
   auto upgrade = [](const installFixture& f) { test::prepareUpgrade(f); };
   const failureCase cases[] = {
       {"a file named com.tovane.pelmora",
        [](const installFixture& f) { test::writeFile(f.older, "a file"); },
-       [](installTables&, const installFixture&) {},
+       [](installEnvironment&, const installFixture&) {},
        [](const installFixture& f) { return "扩展路径已被文件占用 " + f.older; },
        std::string(compiledPayload()), true},
       {"a folder com.tovane.pelmora and a file com.tovaneae.pelmora",
@@ -237,20 +231,20 @@ TEST(installPayloadTest, failuresLeaveTheProfileAsItWas) {
          test::writeFile(f.installed, "a file");
          test::setValue(f.csxs(8), "PlayerDebugMode", {REG_DWORD, std::string("\1\0\0\0", 4)});
        },
-       [](installTables&, const installFixture&) {},
+       [](installEnvironment&, const installFixture&) {},
        [](const installFixture& f) { return "扩展路径已被文件占用 " + f.installed; }},
       {"a symbolic link named com.tovaneae.pelmora", upgrade,
-       [](installTables& ops, const installFixture& f) {
+       [](installEnvironment& ops, const installFixture& f) {
          fakeReparsePoint(ops, f.installed, reparseTagSymlink);
        },
        [](const installFixture& f) { return "扩展路径已被文件占用 " + f.installed; }},
       {"a junction named com.tovane.pelmora", upgrade,
-       [](installTables& ops, const installFixture& f) {
+       [](installEnvironment& ops, const installFixture& f) {
          fakeReparsePoint(ops, f.older, reparseTagMountPoint);
        },
        [](const installFixture& f) { return "扩展路径已被文件占用 " + f.older; }},
       {"a folder com.tovaneae.pelmora with another kind of reparse point", upgrade,
-       [](installTables& ops, const installFixture& f) {
+       [](installEnvironment& ops, const installFixture& f) {
          constexpr uint32_t cloudTag = 0x9000001A;  // no name-surrogate bit
          fakeReparsePoint(ops, f.installed, cloudTag);
        },
@@ -274,7 +268,7 @@ TEST(installPayloadTest, failuresLeaveTheProfileAsItWas) {
            "rename",
            [](const operationCall& c) { return baseName(c.path).starts_with(".pelmora-stage-"); }),
        [](const installFixture&) { return "安装扩展失败：" + accessDenied; }},
-      {"the payload is damaged", upgrade, [](installTables&, const installFixture&) {},
+      {"the payload is damaged", upgrade, [](installEnvironment&, const installFixture&) {},
        [](const installFixture&) { return std::string("安装文件校验失败 index.html"); },
        damagedPayload()},
       {"the backup folder cannot be created", upgrade,
@@ -288,10 +282,10 @@ TEST(installPayloadTest, failuresLeaveTheProfileAsItWas) {
     installFixture f;
     c.prepare(f);
     const auto before = f.state();
-    installTables ops;
+    installEnvironment ops = test::testEnvironment();
     c.adjust(ops, f);
     int registryWrites = 0;
-    ops = test::observedTables(
+    ops = test::observedEnvironment(
         [&](const operationCall& call) -> std::optional<uint32_t> {
           registryWrites += call.name == "RegSetValueExW";
           return std::nullopt;
@@ -315,7 +309,7 @@ TEST(installPayloadTest, aFailedRestoreKeepsTheCopyInItsBackupFolder) {
   test::prepareUpgrade(f);
   const auto before = f.state();
   const auto olderCopy = snapshotFolder(f.older);
-  installTables ops = watched([&](const operationCall& c) -> std::optional<uint32_t> {
+  installEnvironment ops = watched([&](const operationCall& c) -> std::optional<uint32_t> {
     if (c.name != "rename") return std::nullopt;
     // The final rename, and then the restore of the older copy.
     if (baseName(c.path).starts_with(".pelmora-stage-")) return ERROR_ACCESS_DENIED;

@@ -1,7 +1,8 @@
 // The installer's extraction: the container reader writing through the file-system table.
-#include "install/payload.h"
-#include "install/payload_format.h"
-#include "install/payload_reader.h"
+#include "install/payload_extract.h"
+
+#include "payload/payload_format.h"
+#include "payload/payload_reader.h"
 
 namespace pel {
 

@@ -1,3 +1,5 @@
+#include "install/payload_extract.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -6,8 +8,8 @@
 
 #include "base/paths.h"
 #include "base/utf.h"
-#include "install/payload.h"
-#include "install/payload_test_cases.h"
+#include "install/payload_resource.h"
+#include "payload/test/payload_test_cases.h"
 #include "testing/files.h"
 #include "testing/snapshots.h"
 #include "testing/temporary_folder.h"

@@ -1,7 +1,8 @@
+#include "install/payload_resource.h"
+
 #include <windows.h>
 
 #include "assets/resource_ids.h"
-#include "install/payload.h"
 
 namespace pel {
 

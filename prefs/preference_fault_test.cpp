@@ -16,7 +16,7 @@
 #include "base/paths.h"
 #include "base/utf.h"
 #include "prefs/preference_files.h"
-#include "prefs/preference_test_support.h"
+#include "prefs/test/preference_test_support.h"
 #include "testing/files.h"
 #include "testing/observed_operations.h"
 #include "testing/replace_failures.h"

@@ -13,7 +13,7 @@
 
 #include "base/paths.h"
 #include "base/utf.h"
-#include "prefs/preference_test_support.h"
+#include "prefs/test/preference_test_support.h"
 #include "testing/files.h"
 #include "testing/replace_failures.h"
 #include "testing/temporary_folder.h"

@@ -1,94 +1,189 @@
 #!/usr/bin/env python3
-"""Fails when a source file includes a header from a folder above its own.
+"""Fails when a source file includes a header from a folder above its own, or when production
+code reaches test support.
 
     check-layers.py <source root>     checks that the rules catch what they must, then the tree
     check-layers.py --self-test       only the first of the two
 
-The layers are the table below, bottom first: a folder may include its own headers and those of
-the folders in the rows below its row; folders in the same row may not include each other.
-`testing/` serves tests only: test code may include it wherever it lives, production code never.
+The layers are the lines of layers.txt, bottom first (CMake reads the same file): a folder may
+include its own headers and those of the folders on the lines above its line; folders on one
+line may not include each other.
+
+Test code is told by where it lives: the folders testing/, bench/ and e2e/, any test/ folder,
+and files named *_test.cpp or fuzz_*.cpp. Test code may include test support wherever it lives
+(testing/ and the test/ folders); production code never does, neither directly nor through a
+header that it includes.
+
+README.md's layout table must name the layer folders in the same order.
 """
 import re
 import sys
 import tempfile
 from pathlib import Path
 
-LAYERS = [
-    ["base", "assets"],  # shared helpers; what is compiled in
-    ["fs"],  # the file-system layer
-    ["prefs"],  # the host's preferences
-    ["install"],  # the install engine (its transaction calls the preference step)
-    ["app", "testing"],  # the window; the test-support library
-    ["tools", "bench"],  # clients
-]
-TEST_ONLY = "testing"
-RANK = {folder: rank for rank, row in enumerate(LAYERS) for folder in row}
-SOURCE_SUFFIXES = {".h", ".cpp", ".rc"}
+SOURCE_SUFFIXES = {".h", ".cpp", ".rc", ".inc"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+TEST_FOLDERS = {"testing", "bench", "e2e"}
+
+
+def read_layers(root: Path) -> list[list[str]]:
+    rows = []
+    for line in (root / "layers.txt").read_text(encoding="utf-8").splitlines():
+        if line.strip() and not line.lstrip().startswith("#"):
+            rows.append(line.split())
+    return rows
+
+
+def is_test_support(relative: Path) -> bool:
+    """What only tests may include: testing/ and every test/ folder."""
+    return relative.parts[0] == "testing" or "test" in relative.parts[:-1]
 
 
 def is_test_code(relative: Path) -> bool:
-    """Tests, their fixtures and helpers, fuzzers and benchmarks."""
+    """Tests, their fixtures and helpers, fuzzers, benchmarks and the end-to-end driver."""
     name = relative.name
-    parts = relative.parts
     return (
-        parts[0] in ("testing", "bench")
-        or parts[:2] == ("app", "e2e")
-        or re.search(r"_test(_support|_cases)?\.(h|cpp)$", name) is not None
+        relative.parts[0] in TEST_FOLDERS
+        or is_test_support(relative)
+        or re.search(r"_test\.cpp$", name) is not None
         or name.startswith("fuzz_")
     )
 
 
+def includes_of(root: Path, relative: Path) -> list[str]:
+    text = (root / relative).read_text(encoding="utf-8", errors="replace")
+    return INCLUDE.findall(text)
+
+
+def test_support_reached(root: Path, relative: Path, cache: dict) -> list[str]:
+    """The chain of includes by which `relative` reaches test support, or an empty list."""
+    if relative in cache:
+        return cache[relative]
+    cache[relative] = []  # a cycle of includes reaches nothing new
+    for name in includes_of(root, relative):
+        included = Path(name)
+        if not (root / included).is_file():
+            continue
+        if is_test_support(included):
+            cache[relative] = [name]
+            break
+        chain = test_support_reached(root, included, cache)
+        if chain:
+            cache[relative] = [name] + chain
+            break
+    return cache[relative]
+
+
 def violations(root: Path) -> list[str]:
+    layers = read_layers(root)
+    rank = {folder: level for level, row in enumerate(layers) for folder in row}
     found = []
-    paths = (path for folder in RANK for path in (root / folder).rglob("*"))
+    reached: dict = {}
+    paths = (path for folder in rank for path in (root / folder).rglob("*"))
     for path in sorted(paths):
         if path.suffix not in SOURCE_SUFFIXES or not path.is_file():
             continue
         relative = path.relative_to(root)
         folder = relative.parts[0]
-        text = path.read_text(encoding="utf-8", errors="replace")
-        for match in INCLUDE.finditer(text):
-            included = match.group(1).split("/")[0]
-            if included not in RANK or included == folder:
-                continue
-            where = f"{relative}: includes {match.group(1)}"
-            if included == TEST_ONLY:
-                if not is_test_code(relative):
-                    found.append(f"{where} (production code never includes {TEST_ONLY}/)")
-            elif RANK[included] >= RANK[folder]:
+        test_code = is_test_code(relative)
+        for name in includes_of(root, relative):
+            included = name.split("/")[0]
+            where = f"{relative}: includes {name}"
+            if included == "testing" and test_code:
+                continue  # serves the tests of every layer
+            if included in rank and included != folder and rank[included] >= rank[folder]:
                 found.append(f"{where} ({folder}/ may not include {included}/)")
+        if not test_code:
+            chain = test_support_reached(root, relative, reached)
+            if chain:
+                found.append(
+                    f"{relative}: reaches test support through {' -> '.join(chain)} "
+                    "(production code never includes testing/ or a test/ folder)"
+                )
     return found
 
 
+def readme_order(root: Path) -> list[str]:
+    """Problems with the order of the layer folders in README.md's layout table."""
+    readme = root / "README.md"
+    if not readme.is_file():
+        return []
+    listed = re.findall(r"^\| `([a-z0-9_]+)/` \|", readme.read_text(encoding="utf-8"), re.MULTILINE)
+    wanted = [folder for row in read_layers(root) for folder in row]
+    shown = [folder for folder in listed if folder in wanted]
+    if shown != wanted:
+        return [f"README.md: the layout table lists {shown}, layers.txt has {wanted}"]
+    return []
+
+
+SELF_TEST_LAYERS = """# bottom first
+base assets
+fs payload
+prefs
+install
+app testing
+tools bench e2e
+"""
+
+SELF_TEST_CASES = {
+    # path: (text, allowed)
+    "fs/a.cpp": ('#include "base/x.h"\n', True),
+    "fs/b.cpp": ('#include "install/x.h"\n', False),
+    "fs/c.cpp": ('#include "payload/x.h"\n', False),
+    "payload/d.cpp": ('#include "base/x.h"\n', True),
+    "prefs/e.cpp": ('#include "install/x.h"\n', False),
+    "install/f.cpp": ('#include "prefs/x.h"\n#include "assets/r.h"\n#include "payload/y.h"\n', True),
+    "base/g.h": ('#include "assets/x.h"\n', False),
+    "app/h.cpp": ('#include "testing/files.h"\n', False),
+    "app/h_test.cpp": ('#include "testing/files.h"\n', True),
+    "fs/i_test.cpp": ('#include "testing/files.h"\n', True),
+    "install/test/fixture.cpp": ('#include "testing/files.h"\n', True),
+    "install/test/helper_child.cpp": ('#include "install/test/fixture.h"\n', True),
+    # production code that includes a test/ folder's header, directly or through another header
+    "install/install_kill_child.cpp": ('#include "install/test/fixture.h"\n', False),
+    "install/relay.h": ('#include "install/test/fixture.h"\n', False),
+    "install/uses_relay.cpp": ('#include "install/relay.h"\n', False),
+    "install/install_test_support.cpp": ('#include "install/relay.h"\n', False),
+    "install/x_test.cpp": ('#include "install/relay.h"\n', True),
+    "install/test/fixture.h": ('#include "testing/files.h"\n', True),
+    "testing/files.h": ("", True),
+    "testing/j.cpp": ('#include "app/x.h"\n', False),
+    "tools/k.cpp": ('#include "install/x.h"\n', True),
+    "bench/l.cpp": ('#include "testing/x.h"\n#include "app/x.h"\n', True),
+    "tools/m.cpp": ('#include "bench/x.h"\n', False),
+    "e2e/n.cpp": ('#include "testing/files.h"\n#include "base/x.h"\n', True),
+    "payload/fuzz_o.cpp": ('#include "payload/test/cases.h"\n', True),
+    "payload/test/cases.h": ("", True),
+}
+
+
 def self_test() -> int:
-    cases = {
-        "fs/a.cpp": ('#include "base/x.h"\n', True),
-        "fs/b.cpp": ('#include "install/x.h"\n', False),
-        "prefs/c.cpp": ('#include "install/x.h"\n', False),
-        "install/d.cpp": ('#include "prefs/x.h"\n#include "assets/r.h"\n', True),
-        "base/e.h": ('#include "assets/x.h"\n', False),
-        "app/f.cpp": ('#include "testing/files.h"\n', False),
-        "app/f_test.cpp": ('#include "testing/files.h"\n', True),
-        "fs/g_test.cpp": ('#include "testing/files.h"\n', True),
-        "install/h_test_support.cpp": ('#include "testing/files.h"\n', True),
-        "testing/i.cpp": ('#include "app/x.h"\n', False),
-        "tools/j.cpp": ('#include "install/x.h"\n', True),
-        "bench/k.cpp": ('#include "testing/x.h"\n#include "app/x.h"\n', True),
-        "tools/l.cpp": ('#include "bench/x.h"\n', False),
-    }
     failures = 0
     with tempfile.TemporaryDirectory() as folder:
         root = Path(folder)
-        for name, (text, _) in cases.items():
+        (root / "layers.txt").write_text(SELF_TEST_LAYERS)
+        for name, (text, _) in SELF_TEST_CASES.items():
             (root / name).parent.mkdir(parents=True, exist_ok=True)
             (root / name).write_text(text)
         flagged = {line.split(":")[0] for line in violations(root)}
-        for name, (_, allowed) in cases.items():
+        for name, (_, allowed) in SELF_TEST_CASES.items():
             if (name in flagged) == allowed:
                 print(f"self-test: {name} should be {'allowed' if allowed else 'refused'}")
                 failures += 1
-    print(f"self-test: {len(cases) - failures} of {len(cases)} cases as expected")
+        # The README's table in another order than layers.txt is refused; in the same order, not.
+        rows = [f"| `{f}/` | x |" for f in ["base", "assets", "payload", "fs", "prefs", "install",
+                                              "app", "testing", "tools", "bench", "e2e"]]
+        (root / "README.md").write_text("\n".join(rows) + "\n")
+        if not readme_order(root):
+            print("self-test: a README table out of order should be refused")
+            failures += 1
+        rows[2], rows[3] = rows[3], rows[2]
+        (root / "README.md").write_text("\n".join(rows) + "\n")
+        if readme_order(root):
+            print("self-test: a README table in order should be allowed")
+            failures += 1
+    total = len(SELF_TEST_CASES) + 2
+    print(f"self-test: {total - failures} of {total} cases as expected")
     return 1 if failures else 0
 
 
@@ -100,10 +195,11 @@ def main() -> int:
         return 2
     if self_test() != 0:
         return 1
-    found = violations(Path(sys.argv[1]))
+    root = Path(sys.argv[1])
+    found = violations(root) + readme_order(root)
     for line in found:
         print(line)
-    print(f"layers: {len(found)} include(s) against the layer order")
+    print(f"layers: {len(found)} problem(s) with the layer order")
     return 1 if found else 0
 
 

@@ -26,10 +26,9 @@
 #include "base/paths.h"
 #include "base/utf.h"
 #include "bench/install/phase_timers.h"
-#include "install/cep_debug_mode.h"
 #include "install/install_lock.h"
 #include "install/install_transaction.h"
-#include "install/payload.h"
+#include "install/payload_resource.h"
 #include "prefs/preference_files.h"
 
 namespace pel {
@@ -64,27 +63,28 @@ error mapPayload(const std::string& path, mappedFile& out) {
 }
 
 installOptions benchOptions(const std::string& appData, const std::string& registryPrefix) {
-  return {appData, joinPath(appData, "Adobe", "After Effects"), registryPrefix};
+  installOptions options = optionsFor(appData);
+  options.registryPrefix = registryPrefix;
+  return options;
 }
 
-// install() with another payload and a replaceable operation table; install() takes neither.
+// install() with another payload and each step timed; install() takes the compiled-in payload.
 installResult installWith(const installOptions& options, std::string_view payload,
-                          const fileSystemOperations& fs, const registryOperations& registry,
-                          phaseTimers& timers) {
+                          installEnvironment env, phaseTimers& timers) {
   result<installerLock> lock = timers.time("lock", [] { return lockInstaller(); });
   if (!lock.ok()) return {std::move(lock).err(), false};
-  enableCEPFunction debugMode = [&](const std::string& prefix, undoList& undo) {
-    return timers.time("enableCEP", [&] { return enableCEP(prefix, undo, registry); });
+  env.enableCEP = [&timers, step = env.enableCEP](const std::string& prefix, undoList& undo,
+                                                  const registryOperations& registry) {
+    return timers.time("enableCEP", [&] { return step(prefix, undo, registry); });
   };
-  mayWriteFunction mayWrite = [&] {
-    return timers.time("canWriteAEPreferences", [] { return canWriteAEPreferences(); });
+  env.canWriteAEPreferences = [&timers, test = env.canWriteAEPreferences] {
+    return timers.time("canWriteAEPreferences", test);
   };
   installResult outcome;
-  outcome.err = installPayload(options.appData, options.profileRoot, options.registryPrefix,
-                               payload, debugMode, mayWrite, fs);
+  outcome.err = installPayload(options, payload, env);
   if (!outcome.err) {
     outcome.scriptPermissionOff = timers.time("scriptPermissionStillDisabled", [&] {
-      return scriptPermissionStillDisabled(options.profileRoot, fs);
+      return scriptPermissionStillDisabled(options.profileRoot, env.fs);
     });
   }
   timers.time("release", [&] {
@@ -106,9 +106,8 @@ int run(bool phases, const std::string& appData, const std::string& registryPref
     payload = {static_cast<const char*>(mapped.view), mapped.size};
   }
   phaseTimers timers;
-  fileSystemOperations fs = realFileSystem();
-  registryOperations registry = realRegistry();
-  if (phases) timeOperations(fs, registry, timers);
+  installEnvironment env = realEnvironment();
+  if (phases) timeOperations(env.fs, env.registry, timers);
 
   LARGE_INTEGER frequency, start, end;
   QueryPerformanceFrequency(&frequency);
@@ -116,7 +115,7 @@ int run(bool phases, const std::string& appData, const std::string& registryPref
   installResult outcome =
       payloadFile.empty() && !phases
           ? install(benchOptions(appData, registryPrefix))
-          : installWith(benchOptions(appData, registryPrefix), payload, fs, registry, timers);
+          : installWith(benchOptions(appData, registryPrefix), payload, env, timers);
   QueryPerformanceCounter(&end);
   if (outcome.err) {
     std::fprintf(stderr, "%s\n", outcome.err.message().c_str());

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "base/paths.h"
-#include "install/payload_digest.h"
-#include "install/payload_format.h"
-#include "install/payload_memory_sink.h"
-#include "install/payload_reader.h"
-#include "install/payload_writer.h"
+#include "payload/payload_digest.h"
+#include "payload/payload_format.h"
+#include "payload/payload_memory_sink.h"
+#include "payload/payload_reader.h"
+#include "payload/payload_writer.h"
 #include "tools/payload/pack_folder.h"
 
 #ifdef _WIN32
@@ -22,7 +22,7 @@
 #include <io.h>
 
 #include "base/utf.h"
-#include "install/payload.h"
+#include "install/payload_extract.h"
 #endif
 
 namespace pel {

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes install/file_name_case_table.inc: how Windows folds letter case in file names.
+"""Writes payload/file_name_case_table.inc: how Windows folds letter case in file names.
 
 NTFS compares names by upper-casing every UTF-16 code unit through the volume's table of 65,536
 entries, made from Unicode's simple (one character to one character) case mappings when the volume
@@ -13,7 +13,7 @@ and S, the Kelvin sign and K), so the result errs on the side of a collision, ne
 Rows are (first, count, stride, delta): the count characters first, first + stride, ... each map
 to itself plus delta. Run it with the project's python3 and commit the result:
 
-    /usr/bin/python3 tools/payload/make_case_table.py > install/file_name_case_table.inc
+    /usr/bin/python3 tools/payload/make_case_table.py > payload/file_name_case_table.inc
 """
 import unicodedata
 

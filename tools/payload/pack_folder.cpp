@@ -4,7 +4,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "install/payload_format.h"
+#include "payload/payload_format.h"
 
 namespace pel {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "install/payload_writer.h"
+#include "payload/payload_writer.h"
 
 namespace pel {
 

@@ -1,0 +1,153 @@
+#include "app/test/window_test_support.h"
+
+#include <memory>
+#include <utility>
+
+#include "app/controls.h"
+#include "app/install_flow.h"
+#include "app/startup.h"
+#include "app/user_interface.h"
+#include "app/window_constants.h"
+
+namespace pel::test {
+
+namespace {
+// A WM_QUIT that pumpUntil took out of the queue, kept for takeQuitMessage.
+bool quitSeen = false;
+}  // namespace
+
+namespace {
+installResult refuseInstall(const installOptions&) {
+  return {newError("window tests install nothing"), false};
+}
+}  // namespace
+
+void windowStateTest::SetUp() {
+  userInterface.services.install = refuseInstall;
+}
+
+void windowStateTest::TearDown() {
+  resetUserInterface();
+  userInterface.services.install = refuseInstall;
+}
+
+void resetUserInterface() {
+  userInterfaceRecord& ui = userInterface;
+  if (ui.preview != nullptr && IsWindow(ui.preview)) DestroyWindow(ui.preview);
+  if (ui.window != nullptr && IsWindow(ui.window)) DestroyWindow(ui.window);
+  takeQuitMessage();
+  teardown();
+  // The whole record anew, so that no field, however recently added, carries over to the next
+  // test. (The result queue holds a mutex and cannot be assigned.)
+  std::destroy_at(&ui);
+  std::construct_at(&ui);
+}
+
+void openMainWindow(int32_t dpi) {
+  prepareWindowState();
+  userInterface.dpi = dpi;
+  userInterface.window = createMainWindow();
+  ASSERT_NE(userInterface.window, nullptr);
+  layout();
+  ShowWindow(userInterface.window, SW_SHOWNORMAL);
+  SetFocus(userInterface.action);
+}
+
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        quitSeen = true;
+        continue;
+      }
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+      if (done()) return true;
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  return true;
+}
+
+bool takeQuitMessage() {
+  MSG message;
+  bool found = std::exchange(quitSeen, false);
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      found = true;
+    } else {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+  return found;
+}
+
+std::wstring windowText(HWND window) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(
+      static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+RECT clientRectOf(HWND control) {
+  RECT r{};
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+memoryCanvas::memoryCanvas(int width, int height, COLORREF fill) : width_(width), height_(height) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  dc_ = CreateCompatibleDC(nullptr);
+  bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  bits_ = static_cast<const uint32_t*>(bits);
+  previous_ = SelectObject(dc_, bitmap_);
+  uniqueGdiObject<HBRUSH> brush(CreateSolidBrush(fill));
+  RECT all{0, 0, width, height};
+  FillRect(dc_, &all, brush.get());
+}
+
+memoryCanvas::~memoryCanvas() {
+  SelectObject(dc_, previous_);
+  DeleteObject(bitmap_);
+  DeleteDC(dc_);
+}
+
+COLORREF memoryCanvas::at(int x, int y) const {
+  GdiFlush();
+  uint32_t bgr = bits_[static_cast<size_t>(y) * width_ + x] & 0xFFFFFF;
+  // A DIB stores blue in the low byte; COLORREF keeps red there.
+  return RGB((bgr >> 16) & 0xFF, (bgr >> 8) & 0xFF, bgr & 0xFF);
+}
+
+int memoryCanvas::count(const RECT& r, COLORREF colour) const {
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y) {
+    for (int x = r.left; x < r.right; ++x) n += at(x, y) == colour ? 1 : 0;
+  }
+  return n;
+}
+
+void preparePainting(int32_t dpi, int32_t height) {
+  userInterface.dpi = dpi;
+  userInterface.height = height;
+  userInterface.pageBrush.reset(CreateSolidBrush(colour::page));
+  userInterface.footerBrush.reset(CreateSolidBrush(colour::footer));
+  userInterface.noticeBrush.reset(CreateSolidBrush(colour::notice));
+  userInterface.fonts.title.reset(font(29, FW_BOLD));
+  userInterface.fonts.normal.reset(font(14, FW_NORMAL));
+  userInterface.fonts.strong.reset(font(15, FW_BOLD));
+}
+
+}  // namespace pel::test

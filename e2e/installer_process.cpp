@@ -1,0 +1,80 @@
+#include "e2e/installer_process.h"
+
+// tlhelp32.h needs the types of windows.h.
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <cwctype>
+#include <string_view>
+
+namespace pel::e2e {
+
+childProcess::~childProcess() {
+  if (process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
+    TerminateProcess(process_.get(), 1);
+    WaitForSingleObject(process_.get(), 10'000);
+  }
+}
+
+std::optional<DWORD> childProcess::waitForExit(std::chrono::milliseconds limit) const {
+  if (WaitForSingleObject(process_.get(), static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0) {
+    return std::nullopt;
+  }
+  DWORD status = 0;
+  if (!GetExitCodeProcess(process_.get(), &status)) return std::nullopt;
+  return status;
+}
+
+std::wstring environmentWithAppData(const std::wstring& appData) {
+  std::wstring block;
+  wchar_t* strings = GetEnvironmentStringsW();
+  if (strings != nullptr) {
+    constexpr std::wstring_view name = L"AppData=";
+    for (const wchar_t* entry = strings; *entry != L'\0'; entry += wcslen(entry) + 1) {
+      const std::wstring_view text(entry);
+      if (text.size() >= name.size() && _wcsnicmp(entry, name.data(), name.size()) == 0) continue;
+      block.append(text);
+      block.push_back(L'\0');
+    }
+    FreeEnvironmentStringsW(strings);
+  }
+  block.append(L"AppData=").append(appData);
+  block.push_back(L'\0');
+  block.push_back(L'\0');
+  return block;
+}
+
+result<childProcess> startProcess(const std::wstring& program, const std::wstring& arguments,
+                                  const std::wstring& environment) {
+  std::wstring command = L"\"" + program + L"\"";
+  if (!arguments.empty()) command += L" " + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION started{};
+  void* block = environment.empty() ? nullptr : const_cast<wchar_t*>(environment.data());
+  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE,
+                      CREATE_UNICODE_ENVIRONMENT, block, nullptr, &startup, &started)) {
+    return lastError();
+  }
+  uniqueKernelHandle thread(started.hThread);
+  return childProcess(uniqueKernelHandle(started.hProcess), started.dwProcessId);
+}
+
+std::vector<std::wstring> loadedModules(DWORD id) {
+  std::vector<std::wstring> names;
+  uniqueSnapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, id));
+  if (!snapshot) return names;
+  MODULEENTRY32W module{};
+  module.dwSize = sizeof(module);
+  for (BOOL more = Module32FirstW(snapshot.get(), &module); more;
+       more = Module32NextW(snapshot.get(), &module)) {
+    std::wstring name = module.szModule;
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+}  // namespace pel::e2e

@@ -1,0 +1,543 @@
+// The real pelmora-setup.exe, driven from outside as a user drives it: each test starts the
+// program with `AppData` pointing at a throw-away profile, finds its window by class name,
+// presses its buttons, reads what the window and its message boxes say, and looks at the
+// profile and the registry afterwards. Every state the user sees is saved as a PNG screenshot.
+//
+// The program writes the host's debug-mode keys below HKCU\Software\Adobe of this Wine prefix;
+// each test records them first and puts them back at the end.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/paths.h"
+#include "base/utf.h"
+#include "e2e/installer_process.h"
+#include "e2e/screenshot.h"
+#include "e2e/test_profile.h"
+#include "e2e/window_driver.h"
+#include "testing/files.h"
+#include "testing/temporary_folder.h"
+
+namespace pel::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The texts the window and its message boxes must show, byte for byte.
+constexpr const wchar_t* mainClass = L"Tovane.Pelmora.SetupWindow";
+constexpr const wchar_t* guideClass = L"Tovane.Pelmora.LaunchGuide";
+constexpr const wchar_t* readyStatus = L"准备安装";
+constexpr const wchar_t* readyAction = L"安装";
+constexpr const wchar_t* installingStatus = L"正在安装";
+constexpr const wchar_t* installingDetail = L"正在校验并复制扩展文件。";
+constexpr const wchar_t* installingAction = L"安装中…";
+constexpr const wchar_t* failedStatus = L"安装未完成";
+constexpr const wchar_t* failedDetail = L"请按提示处理后重试。";
+constexpr const wchar_t* failedAction = L"重试";
+constexpr const wchar_t* failedCaption = L"Pelmora 安装未完成";
+constexpr const wchar_t* succeededStatus = L"安装完成";
+constexpr const wchar_t* succeededDetail =
+    L"请重启 AE，再从「窗口 → 扩展」打开下方扩展。\r\nPelmora_Ae模板表达式修复脚本V5.0";
+constexpr const wchar_t* succeededAction = L"完成";
+constexpr const wchar_t* warningNotice = L"安装成功，但一些设置未更改，建议关闭AE后再安装";
+constexpr const wchar_t* guideButtonLarge = L"点击放大启动图";
+constexpr const wchar_t* fileInTheWay = L"扩展路径已被文件占用 ";
+constexpr const wchar_t* anotherInstaller = L"另一个安装器正在运行，请关闭后重试";
+constexpr const wchar_t* siteAddress = L"https://www.tovane.com/pelmora";
+constexpr int actionId = 101;
+constexpr int siteId = 102;
+constexpr int guideButtonId = 103;
+
+// The host's preference file: scripts may not write files or reach the network, and the host
+// warns before running one. The rewrite flips both values and changes no other byte.
+constexpr const char* preferencesBefore =
+    "[\"Other Section\"]\r\n"
+    "\t\"Pref_SCRIPTING_FILE_NETWORK_SECURITY\" = \"0\"\r\n"
+    "[\"Main Pref Section v2\"]\r\n"
+    "\t\"Pref_SCRIPTING_FILE_NETWORK_SECURITY\" = \"0\"\r\n"
+    "\t\"Pref_WARN_WHEN_RUNNING_SCRIPTS\" = \"1\"\r\n"
+    "\t\"Pref_UNRELATED\" = \"7\"\r\n";
+constexpr const char* preferencesAfter =
+    "[\"Other Section\"]\r\n"
+    "\t\"Pref_SCRIPTING_FILE_NETWORK_SECURITY\" = \"0\"\r\n"
+    "[\"Main Pref Section v2\"]\r\n"
+    "\t\"Pref_SCRIPTING_FILE_NETWORK_SECURITY\" = \"1\"\r\n"
+    "\t\"Pref_WARN_WHEN_RUNNING_SCRIPTS\" = \"0\"\r\n"
+    "\t\"Pref_UNRELATED\" = \"7\"\r\n";
+
+// A second host version whose preference file is large (the host keeps many entries), which
+// also keeps the install busy long enough for the Installing state to be seen.
+std::string largePreferences(const char* network, const char* warning) {
+  std::string text = "[\"Main Pref Section v2\"]\r\n";
+  text += std::string("\t\"Pref_SCRIPTING_FILE_NETWORK_SECURITY\" = ") + network + "\r\n";
+  for (int i = 0; i < 250'000; ++i) {
+    text += "\t\"Pref_ENTRY_" + std::to_string(i) + "\" = \"0\"\r\n";
+  }
+  text += std::string("\t\"Pref_WARN_WHEN_RUNNING_SCRIPTS\" = ") + warning + "\r\n";
+  return text;
+}
+
+// What the two earlier copies of the extension hold, to be found again in the backup folder.
+constexpr const char* olderCopy = "an older copy";
+constexpr const char* earlierCopy = "the previous version";
+
+// A folder named at build time, with forward slashes, as a Windows path.
+std::string windowsPath(const char* path) {
+  std::string native = path;
+  std::replace(native.begin(), native.end(), '/', '\\');
+  return native;
+}
+
+// A program beside this test program.
+std::wstring programFile(const wchar_t* name) {
+  wchar_t self[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+  const std::wstring path(self, n);
+  return path.substr(0, path.find_last_of(L"\\/") + 1) + name;
+}
+
+// The program under test: pelmora-setup.exe beside this test, or the file that the variable
+// PEL_E2E_PROGRAM names (the signed copy of the installer, for one).
+std::wstring programPath() {
+  wchar_t given[MAX_PATH] = {};
+  const DWORD n = GetEnvironmentVariableW(L"PEL_E2E_PROGRAM", given, MAX_PATH);
+  if (n > 0 && n < MAX_PATH) return std::wstring(given, n);
+  return programFile(L"pelmora-setup.exe");
+}
+
+std::wstring screenshotPath(const wchar_t* name) {
+  return widen(joinPath(windowsPath(PEL_SCREENSHOT_DIR), narrow(name) + ".png"));
+}
+
+// Saves the area of `windows` as <name>.png in the screenshot folder. The program paints on
+// its own thread: unless told otherwise, a moment's wait lets a state change reach the screen.
+void screenshot(const wchar_t* name, std::initializer_list<HWND> windows,
+                std::chrono::milliseconds settle = 700ms) {
+  Sleep(static_cast<DWORD>(settle.count()));
+  test::makeFolder(windowsPath(PEL_SCREENSHOT_DIR));
+  const error err = saveScreenshot(boundsOf(windows), screenshotPath(name));
+  EXPECT_FALSE(err) << err.message();
+}
+
+// What the main window shows now.
+struct windowState {
+  std::vector<std::wstring> texts;  // the static controls, in the order they were created
+  std::wstring status;
+  std::wstring detail;
+  std::optional<std::wstring> warning;  // the fifth static control, in the completion view
+  std::wstring action;
+  bool actionEnabled = false;
+  std::optional<std::wstring> guideButton;
+};
+
+windowState stateOf(HWND window) {
+  windowState s;
+  for (HWND text : childrenOfClass(window, L"Static")) s.texts.push_back(windowText(text));
+  if (s.texts.size() > 2) s.status = s.texts[2];
+  if (s.texts.size() > 3) s.detail = s.texts[3];
+  if (s.texts.size() > 4) s.warning = s.texts[4];
+  HWND action = GetDlgItem(window, actionId);
+  s.action = windowText(action);
+  s.actionEnabled = IsWindowEnabled(action) != FALSE;
+  if (HWND guide = GetDlgItem(window, guideButtonId)) s.guideButton = windowText(guide);
+  return s;
+}
+
+// What the window answers when Windows asks whether the session may end (a logoff).
+LRESULT queryEndSession(HWND window) {
+  DWORD_PTR answer = 0;
+  if (!SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG,
+                           10'000, &answer))
+    return -1;
+  return static_cast<LRESULT>(answer);
+}
+
+// The text of the message box that a failed install shows, for a test's failure message.
+std::wstring shownError(HWND window) {
+  const std::vector<HWND> boxes = messageBoxesOf(window);
+  return boxes.empty() ? std::wstring() : readMessageBox(boxes.front()).text;
+}
+
+class SetupProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    appData_ = joinPath(profile_.path(), "Roaming");
+    extensions_ = joinPath(appData_, "Adobe\\CEP\\extensions");
+    backupRoot_ = joinPath(appData_, "Tovane\\PelmoraInstaller\\backups");
+    preferences_ = joinPath(appData_, "Adobe\\After Effects\\24.0\\Prefs.txt");
+    largePreferences_ = joinPath(appData_, "Adobe\\After Effects\\23.0\\Prefs.txt");
+    keysBefore_ = csxsKeys::record();
+  }
+  void TearDown() override { keysBefore_.restore(); }
+
+  // Both earlier copies of the extension and the host's preference file.
+  void seedProfile() {
+    test::writeFile(joinPath(extensions_, "com.tovane.pelmora\\CSXS\\manifest.xml"), olderCopy);
+    test::writeFile(joinPath(extensions_, "com.tovaneae.pelmora\\index.html"), earlierCopy);
+    test::writeFile(preferences_, preferencesBefore);
+  }
+
+  // Starts the installer and waits for its window in the Ready state.
+  void start(std::optional<childProcess>& process, HWND& window) {
+    result<childProcess> started =
+        startProcess(programPath(), L"", environmentWithAppData(widen(appData_)));
+    ASSERT_TRUE(started.ok()) << started.err().message();
+    process.emplace(std::move(started).value());
+    window = waitForTopWindow(process->id(), mainClass, 60s);
+    ASSERT_NE(window, nullptr) << "the installer window did not appear";
+    ASSERT_TRUE(waitUntil([&] { return stateOf(window).status == readyStatus; }, 10s));
+    EXPECT_EQ(queryEndSession(window), TRUE) << "an idle installer lets the session end";
+  }
+
+  // Presses the action button and waits until the install has ended one way or the other.
+  // Saves the Installing state as `installingShot` when the install is slow enough to see it.
+  windowState install(HWND window, const wchar_t* installingShot = nullptr) {
+    if (installingShot != nullptr) DeleteFileW(screenshotPath(installingShot).c_str());
+    pressButton(GetDlgItem(window, actionId));
+    bool installingSaved = false;
+    bool sessionAsked = false;
+    waitUntil(
+        [&] {
+          // The window sets the status first and the button last, both when an install starts
+          // and when it ends. Read in the opposite order, a disabled button with the Installing
+          // caption means the start is complete, and a status that still says Installing at
+          // the end means the end has not begun: everything read lies in between.
+          HWND action = GetDlgItem(window, actionId);
+          const std::vector<HWND> texts = childrenOfClass(window, L"Static");
+          if (texts.size() < 4) return false;
+          const bool enabled = IsWindowEnabled(action) != FALSE;
+          const std::wstring caption = windowText(action);
+          const std::wstring detail = windowText(texts[3]);
+          const std::wstring status = windowText(texts[2]);
+          if (!enabled && caption == installingAction && status == installingStatus) {
+            EXPECT_EQ(detail, installingDetail);
+            if (!sessionAsked) {
+              // The status changes only after the install has ended, on the window's thread:
+              // still Installing after the answer means the question came while it ran.
+              const LRESULT answer = queryEndSession(window);
+              if (windowText(texts[2]) == installingStatus) {
+                EXPECT_EQ(answer, FALSE) << "a running install holds up a logoff";
+                sessionAsked = true;
+              }
+            }
+            if (installingShot != nullptr && !installingSaved) {
+              screenshot(installingShot, {window}, 150ms);
+              // Kept only when the install was still running after the copy was taken.
+              installingSaved = stateOf(window).status == installingStatus;
+              if (!installingSaved) DeleteFileW(screenshotPath(installingShot).c_str());
+            }
+          }
+          return status == succeededStatus || status == failedStatus;
+        },
+        120s);
+    // The button is enabled last, after the completion view is built; a failure's message box
+    // follows it.
+    waitUntil([&] { return IsWindowEnabled(GetDlgItem(window, actionId)) != FALSE; }, 10s);
+    if (stateOf(window).status == failedStatus) {
+      waitUntil([&] { return !messageBoxesOf(window).empty(); }, 10s);
+    }
+    return stateOf(window);
+  }
+
+  // Presses "完成" and expects the program to end with status 0.
+  void finish(const childProcess& process, HWND window) {
+    pressButton(GetDlgItem(window, actionId));
+    const std::optional<DWORD> status = process.waitForExit(30s);
+    ASSERT_TRUE(status.has_value()) << "the program did not end after 完成";
+    EXPECT_EQ(*status, 0u);
+  }
+
+  // The one backup folder that an install left, or empty when there is none or several.
+  std::string onlyBackupFolder() {
+    const std::vector<std::string> names = test::listNames(backupRoot_);
+    if (names.size() != 1 || !names[0].starts_with("v5-")) return {};
+    return joinPath(backupRoot_, names[0]);
+  }
+
+  void expectExtensionInstalled() {
+    const std::string installed = joinPath(extensions_, "com.tovaneae.pelmora");
+    if (std::string_view(PEL_EXTENSION_DIR).empty()) {
+      // A build with a prebuilt payload: its files are not known here, only the manifest is.
+      EXPECT_TRUE(test::isFile(joinPath(installed, "CSXS\\manifest.xml")));
+    } else {
+      // Same names, same bytes.
+      const std::map<std::string, std::string> files =
+          test::filesBelow(windowsPath(PEL_EXTENSION_DIR));
+      ASSERT_FALSE(files.empty());
+      EXPECT_EQ(test::filesBelow(installed), files);
+    }
+    EXPECT_FALSE(test::exists(joinPath(extensions_, "com.tovane.pelmora")));
+    for (const std::string& name : test::listNames(joinPath(appData_, "Adobe\\CEP"))) {
+      EXPECT_FALSE(name.starts_with(".pelmora-stage-")) << "staging folder left: " << name;
+    }
+    for (int version = csxsKeys::firstVersion; version <= csxsKeys::lastVersion; ++version) {
+      EXPECT_EQ(csxsKeys::debugMode(version), std::optional<std::wstring>(L"1"))
+          << "CSXS." << version;
+    }
+  }
+
+  void expectEarlierCopiesIn(const std::string& backup) {
+    EXPECT_EQ(test::readFile(joinPath(backup, "com.tovane.pelmora\\CSXS\\manifest.xml")),
+              std::optional<std::string>(olderCopy));
+    EXPECT_EQ(test::readFile(joinPath(backup, "com.tovaneae.pelmora\\index.html")),
+              std::optional<std::string>(earlierCopy));
+  }
+
+  test::temporaryFolder profile_{"pelmora-e2e-"};
+  wineDrawnFrames frames_{"pelmora-setup.exe"};
+  std::string appData_;
+  std::string extensions_;
+  std::string backupRoot_;
+  std::string preferences_;
+  std::string largePreferences_;
+  csxsKeys keysBefore_;
+};
+
+TEST_F(SetupProgram, InstallsBacksUpRewritesPreferencesAndShowsTheCompletionView) {
+  ASSERT_NO_FATAL_FAILURE(seedProfile());
+  const std::string largeBefore = largePreferences("00", "01");
+  test::writeFile(largePreferences_, largeBefore);
+  std::optional<childProcess> process;
+  HWND window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(start(process, window));
+  const windowState ready = stateOf(window);
+  EXPECT_EQ(ready.action, readyAction);
+  EXPECT_EQ(ready.texts.size(), 4u);
+  EXPECT_FALSE(ready.guideButton.has_value());
+  RECT startClient{};
+  GetClientRect(window, &startClient);
+  screenshot(L"01-start", {window});
+
+  const windowState done = install(window, L"02-installing");
+  ASSERT_EQ(done.status, succeededStatus) << shownError(window).c_str();
+  EXPECT_TRUE(messageBoxesOf(window).empty());
+  EXPECT_EQ(done.detail, succeededDetail);
+  EXPECT_FALSE(done.warning.has_value()) << "no warning when the preferences were rewritten";
+  EXPECT_EQ(done.action, succeededAction);
+  EXPECT_TRUE(done.actionEnabled);
+  EXPECT_EQ(done.guideButton, std::optional<std::wstring>(guideButtonLarge));
+  RECT doneClient{};
+  GetClientRect(window, &doneClient);
+  EXPECT_GT(doneClient.bottom, startClient.bottom) << "the completion view makes the window taller";
+  EXPECT_TRUE(waitUntil([&] { return focusOfThread(window) == GetDlgItem(window, actionId); }, 5s));
+  screenshot(L"03-succeeded", {window});
+
+  expectExtensionInstalled();
+  const std::string backup = onlyBackupFolder();
+  ASSERT_FALSE(backup.empty()) << "expected one v5- backup folder";
+  expectEarlierCopiesIn(backup);
+  EXPECT_EQ(test::readFile(preferences_), std::optional<std::string>(preferencesAfter));
+  EXPECT_EQ(test::readFile(joinPath(backup, "AEpreferences\\24.0\\Prefs.txt")),
+            std::optional<std::string>(preferencesBefore));
+  EXPECT_EQ(test::readFile(largePreferences_),
+            std::optional<std::string>(largePreferences("01", "00")));
+  EXPECT_EQ(test::readFile(joinPath(backup, "AEpreferences\\23.0\\Prefs.txt")),
+            std::optional<std::string>(largeBefore));
+  for (const char* version : {"23.0", "24.0"}) {
+    EXPECT_EQ(test::listNames(joinPath(appData_, "Adobe\\After Effects", version)),
+              std::vector<std::string>{"Prefs.txt"})
+        << "no temporary file left beside the preferences";
+  }
+
+  // The launch picture opens over the disabled main window; Escape closes it and the focus
+  // returns to the button that opened it.
+  HWND guideButton = GetDlgItem(window, guideButtonId);
+  pressButton(guideButton);
+  HWND guide = waitForTopWindow(process->id(), guideClass, 10s);
+  ASSERT_NE(guide, nullptr) << "the launch-picture window did not open";
+  EXPECT_EQ(GetWindow(guide, GW_OWNER), window);
+  EXPECT_TRUE(waitUntil([&] { return !IsWindowEnabled(window); }, 5s));
+  screenshot(L"04-launch-picture", {guide});
+  pressKey(guide, VK_ESCAPE);
+  EXPECT_TRUE(waitUntil([&] { return topWindows(process->id(), guideClass).empty(); }, 10s));
+  EXPECT_TRUE(waitUntil([&] { return IsWindowEnabled(window) != FALSE; }, 5s));
+  EXPECT_TRUE(waitUntil([&] { return focusOfThread(window) == guideButton; }, 5s));
+
+  finish(*process, window);
+}
+
+TEST_F(SetupProgram, WhileTheHostRunsThePreferencesStayAndTheWindowWarns) {
+  ASSERT_NO_FATAL_FAILURE(seedProfile());
+  // The host's process list entry is the executable's name: a sleeper copied under it will do.
+  test::temporaryFolder hostFolder("pelmora-host-");
+  const std::wstring host = widen(joinPath(hostFolder.path(), "AfterFX.exe"));
+  ASSERT_TRUE(CopyFileW(programFile(L"e2e_helper.exe").c_str(), host.c_str(), FALSE));
+  std::optional<childProcess> running;
+  {
+    result<childProcess> started = startProcess(host, L"sleep");
+    ASSERT_TRUE(started.ok()) << started.err().message();
+    running.emplace(std::move(started).value());
+  }
+
+  std::optional<childProcess> process;
+  HWND window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(start(process, window));
+  const windowState done = install(window);
+  ASSERT_EQ(done.status, succeededStatus);
+  EXPECT_EQ(done.warning, std::optional<std::wstring>(warningNotice));
+  EXPECT_EQ(done.guideButton, std::optional<std::wstring>(guideButtonLarge));
+  EXPECT_EQ(done.action, succeededAction);
+  screenshot(L"05-succeeded-with-warning", {window});
+
+  expectExtensionInstalled();
+  EXPECT_EQ(test::readFile(preferences_), std::optional<std::string>(preferencesBefore));
+  const std::string backup = onlyBackupFolder();
+  ASSERT_FALSE(backup.empty());
+  expectEarlierCopiesIn(backup);
+  EXPECT_FALSE(test::exists(joinPath(backup, "AEpreferences")));
+
+  finish(*process, window);
+  running.reset();  // ends the stand-in host before its folder goes
+}
+
+TEST_F(SetupProgram, AFileInTheWayFailsWithOneMessageAndRetryInstallsOnceItIsGone) {
+  const std::string blocker = joinPath(extensions_, "com.tovane.pelmora");
+  test::writeFile(blocker, "not a folder");
+  test::writeFile(joinPath(extensions_, "com.tovaneae.pelmora\\index.html"), earlierCopy);
+  test::writeFile(preferences_, preferencesBefore);
+
+  std::optional<childProcess> process;
+  HWND window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(start(process, window));
+  const windowState failed = install(window);
+  EXPECT_EQ(failed.status, failedStatus);
+  EXPECT_EQ(failed.detail, failedDetail);
+  EXPECT_EQ(failed.action, failedAction);
+  EXPECT_TRUE(failed.actionEnabled);
+  EXPECT_FALSE(failed.guideButton.has_value());
+  const std::vector<HWND> boxes = messageBoxesOf(window);
+  ASSERT_EQ(boxes.size(), 1u);
+  const messageBoxContent shown = readMessageBox(boxes[0]);
+  EXPECT_EQ(shown.caption, failedCaption);
+  EXPECT_EQ(shown.text, fileInTheWay + widen(blocker));
+  screenshot(L"06-failed-file-in-the-way", {window, boxes[0]});
+
+  // Nothing changed: the registry, the earlier copy, the preferences; no folder left behind.
+  EXPECT_EQ(csxsKeys::record(), keysBefore_);
+  EXPECT_TRUE(test::isFile(blocker));
+  EXPECT_EQ(test::readFile(joinPath(extensions_, "com.tovaneae.pelmora\\index.html")),
+            std::optional<std::string>(earlierCopy));
+  EXPECT_EQ(test::readFile(preferences_), std::optional<std::string>(preferencesBefore));
+  EXPECT_TRUE(test::listNames(backupRoot_).empty());
+  for (const std::string& name : test::listNames(joinPath(appData_, "Adobe\\CEP"))) {
+    EXPECT_FALSE(name.starts_with(".pelmora-stage-")) << name;
+  }
+
+  // Closing the box leaves the focus on "重试", which installs once the file is gone.
+  pressButton(GetDlgItem(boxes[0], IDOK));
+  ASSERT_TRUE(waitUntil([&] { return messageBoxesOf(window).empty(); }, 10s));
+  EXPECT_TRUE(waitUntil([&] { return focusOfThread(window) == GetDlgItem(window, actionId); }, 5s));
+  test::removeTree(blocker);
+  const windowState done = install(window);
+  ASSERT_EQ(done.status, succeededStatus);
+  EXPECT_EQ(done.action, succeededAction);
+  EXPECT_TRUE(messageBoxesOf(window).empty());
+  expectExtensionInstalled();
+  const std::string backup = onlyBackupFolder();
+  ASSERT_FALSE(backup.empty());
+  EXPECT_EQ(test::readFile(joinPath(backup, "com.tovaneae.pelmora\\index.html")),
+            std::optional<std::string>(earlierCopy));
+  EXPECT_EQ(test::readFile(preferences_), std::optional<std::string>(preferencesAfter));
+  finish(*process, window);
+}
+
+// The window loads the shell, the imaging component and bcrypt only when a button needs them, so
+// none is in the process at start; the site button still opens the maker's site through the
+// shell.
+// (ole32 is not looked for: the system's input-method support loads it for every window thread,
+// Wine's imm32 as Windows' text services do. scripts/CMakeLists.txt checks that it is not
+// imported.) Windows hands the address to the user's browser; here the https association of this
+// Wine prefix points at the helper, which writes down what it was given.
+TEST_F(SetupProgram, LoadsTheShellOnlyWhenTheSiteButtonOpensTheSite) {
+  std::optional<childProcess> process;
+  HWND window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(start(process, window));
+  const std::vector<std::wstring> modules = loadedModules(process->id());
+  ASSERT_EQ(std::count(modules.begin(), modules.end(), L"user32.dll"), 1);
+  for (const wchar_t* deferred : {L"shell32.dll", L"windowscodecs.dll", L"bcrypt.dll"}) {
+    EXPECT_EQ(std::count(modules.begin(), modules.end(), deferred), 0)
+        << "loaded at start: " << deferred;
+  }
+
+  const test::temporaryFolder opened("pelmora-site-");
+  const std::string record = joinPath(opened.path(), "opened.txt");
+  const registryValueOverride association(
+      HKEY_CLASSES_ROOT, L"https\\shell\\open\\command", L"",
+      L"\"" + programFile(L"e2e_helper.exe") + L"\" record \"" + widen(record) + L"\" \"%1\"");
+  ASSERT_TRUE(association.ok());
+  pressButton(GetDlgItem(window, siteId));
+  ASSERT_TRUE(waitUntil([&] { return test::isFile(record); }, 30s)) << "the shell started nothing";
+  EXPECT_EQ(test::readFile(record), std::optional<std::string>(narrow(siteAddress)));
+
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(process->waitForExit(30s), std::optional<DWORD>(0));
+}
+
+// Named events of this test run, for the lock-holding helper.
+struct namedEvent {
+  std::wstring name;
+  HANDLE handle = nullptr;
+  explicit namedEvent(const wchar_t* role)
+      : name(std::wstring(L"Local\\pelmora-e2e-") + role + L"-" +
+             std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount64())),
+        handle(CreateEventW(nullptr, TRUE, FALSE, name.c_str())) {}
+  ~namedEvent() {
+    if (handle != nullptr) CloseHandle(handle);
+  }
+  namedEvent(const namedEvent&) = delete;
+  namedEvent& operator=(const namedEvent&) = delete;
+};
+
+TEST_F(SetupProgram, AnotherInstallerHoldingTheLockStopsTheInstallUntilItEnds) {
+  ASSERT_NO_FATAL_FAILURE(seedProfile());
+  namedEvent ready(L"ready");
+  namedEvent release(L"release");
+  ASSERT_NE(ready.handle, nullptr);
+  ASSERT_NE(release.handle, nullptr);
+  result<childProcess> started =
+      startProcess(programFile(L"e2e_helper.exe"), L"lock " + ready.name + L" " + release.name);
+  ASSERT_TRUE(started.ok()) << started.err().message();
+  const childProcess holder = std::move(started).value();
+  ASSERT_EQ(WaitForSingleObject(ready.handle, 30'000), WAIT_OBJECT_0)
+      << "the helper did not take the lock";
+
+  std::optional<childProcess> process;
+  HWND window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(start(process, window));
+  const windowState failed = install(window);
+  EXPECT_EQ(failed.status, failedStatus);
+  EXPECT_EQ(failed.action, failedAction);
+  const std::vector<HWND> boxes = messageBoxesOf(window);
+  ASSERT_EQ(boxes.size(), 1u);
+  const messageBoxContent shown = readMessageBox(boxes[0]);
+  EXPECT_EQ(shown.caption, failedCaption);
+  EXPECT_EQ(shown.text, anotherInstaller);
+  screenshot(L"07-failed-another-installer", {window, boxes[0]});
+
+  // Nothing was touched while the other installer held the lock.
+  EXPECT_EQ(csxsKeys::record(), keysBefore_);
+  EXPECT_EQ(test::readFile(joinPath(extensions_, "com.tovane.pelmora\\CSXS\\manifest.xml")),
+            std::optional<std::string>(olderCopy));
+  EXPECT_EQ(test::readFile(preferences_), std::optional<std::string>(preferencesBefore));
+  EXPECT_FALSE(test::exists(joinPath(appData_, "Tovane")))
+      << "no backup root before the lock is held";
+
+  // Once the other installer has ended, a retry goes through.
+  SetEvent(release.handle);
+  EXPECT_EQ(holder.waitForExit(30s), std::optional<DWORD>(0));
+  pressButton(GetDlgItem(boxes[0], IDOK));
+  ASSERT_TRUE(waitUntil([&] { return messageBoxesOf(window).empty(); }, 10s));
+  const windowState done = install(window);
+  ASSERT_EQ(done.status, succeededStatus);
+  expectExtensionInstalled();
+  finish(*process, window);
+}
+
+}  // namespace
+}  // namespace pel::e2e

@@ -1,0 +1,43 @@
+// What an install run reaches outside its own memory, in one record: the file system, the
+// registry, the host-process test and the debug-mode step. The engine takes the record whole, so
+// a test or a benchmark replaces any of them in one place (copy `realEnvironment()` and change
+// members) and every step of the run sees the same replacement.
+//
+// This file also holds the one description of where the host keeps its per-user state, so that
+// the window, the tests and the benchmarks derive the install options the same way.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "base/error.h"
+#include "fs/file_system.h"
+#include "install/install_types.h"
+#include "install/registry_operations.h"
+#include "install/undo_list.h"
+
+namespace pel {
+
+// The debug-mode step: switches the mode on below `registryPrefix` through `registry`, appending
+// to `undo` the actions that put back what it changed (they call `registry` too).
+using enableCEPFunction = std::function<error(const std::string& registryPrefix, undoList& undo,
+                                              const registryOperations& registry)>;
+// True when the host's preferences may be rewritten now.
+using mayWriteFunction = std::function<bool()>;
+
+struct installEnvironment {
+  fileSystemOperations fs;
+  registryOperations registry;
+  mayWriteFunction canWriteAEPreferences;
+  enableCEPFunction enableCEP;
+};
+
+// The real file system, the real registry, the real host-process walk and the real debug-mode
+// step.
+installEnvironment realEnvironment();
+
+// The install options for the roaming application-data folder `appData` (empty when unknown):
+// the host's preference root below it and the registry prefix of its extension keys.
+installOptions optionsFor(const std::string& appData);
+
+}  // namespace pel

@@ -1,0 +1,71 @@
+// Engine fixtures on top of the test-support library: a user's profile for one install run, an
+// earlier installation to upgrade, the registry table observed call by call, and the state
+// comparisons the transaction tests share.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fs/file_system.h"
+#include "install/install_environment.h"
+#include "install/install_types.h"
+#include "install/registry_operations.h"
+#include "testing/observed_operations.h"
+#include "testing/registry.h"
+#include "testing/snapshots.h"
+#include "testing/temporary_folder.h"
+
+namespace pel::test {
+
+// `base` with every member routed through (a copy of) `hook`, under the Win32 function's name
+// ("RegSetValueExW", ...). Calls that take a handle are reported with the path the handle was
+// opened with. A failed RegCloseKey still closes its handle, and then reports the code.
+registryOperations observedRegistry(const registryOperations& base, operationHook hook);
+
+// The real environment, except that the host's preferences may always be written: a host
+// process running elsewhere on the test machine must not change what an install does.
+installEnvironment testEnvironment();
+// `base` with every file-system and registry call routed through `hook`.
+installEnvironment observedEnvironment(operationHook hook,
+                                       const installEnvironment& base = testEnvironment());
+
+// A user's profile for one install test: the application-data folder below a temporary folder
+// and a throw-away registry prefix whose "Adobe" key exists (as where the host is installed).
+struct installFixture {
+  installFixture();
+
+  temporaryFolder temp;
+  temporaryRegistryKey registry;
+  std::string appData;      // temp\Roaming, created
+  std::string profileRoot;  // the host's preference root below appData
+  std::string cepFolder;
+  std::string extensions;
+  std::string backupRoot;
+  std::string older;      // extensions\com.tovane.pelmora
+  std::string installed;  // extensions\com.tovaneae.pelmora
+
+  // The options of an install into this profile and below the throw-away key.
+  installOptions options() const;
+  std::string csxs(int version) const;
+  // The "v5-" folders in the backup root, sorted.
+  std::vector<std::string> backupFolders() const;
+  // Everything below the temporary folder and below the throw-away key, in one map ("file:"
+  // and "reg:" prefixed keys) so that one comparison covers both.
+  snapshot state() const;
+};
+
+// Earlier copies of the extension in both folders, some CSXS keys with other values and some
+// missing, and one preference file whose script access is off.
+void prepareUpgrade(const installFixture& fixture);
+inline constexpr int upgradeRegistryChanges = 10;  // CSXS keys that prepareUpgrade leaves to change
+
+// `after` without the folders that an install may create and leave in place whatever happens
+// (the CEP and extensions folders, the backup root and their parents) when `before` lacks them.
+snapshot withoutPreparedFolders(snapshot after, const snapshot& before);
+// The random part of every staging and backup folder name replaced by "*".
+snapshot withoutRandomNames(const snapshot& state);
+
+}  // namespace pel::test

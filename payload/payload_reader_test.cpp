@@ -1,0 +1,135 @@
+#include "payload/payload_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "payload/payload_format.h"
+#include "payload/payload_memory_sink.h"
+#include "payload/test/payload_test_cases.h"
+
+namespace pel {
+namespace {
+
+const std::string target = "C:\\stage";
+
+std::string nameBelowTarget(const std::string& path) {
+  std::string name = path.substr(target.size() + 1);
+  for (char& c : name)
+    if (c == '\\') c = '/';
+  return name;
+}
+
+// The files below the target, by entry name.
+std::map<std::string, std::string> filesIn(const memorySink& sink) {
+  std::map<std::string, std::string> files;
+  for (const auto& [path, node] : sink.nodes())
+    if (!node.folder) files[nameBelowTarget(path)] = node.data;
+  return files;
+}
+
+// The folders below the target, by entry name.
+std::set<std::string> foldersIn(const memorySink& sink) {
+  std::set<std::string> folders;
+  for (const auto& [path, node] : sink.nodes())
+    if (node.folder && path.starts_with(target + "\\")) folders.insert(nameBelowTarget(path));
+  return folders;
+}
+
+TEST(PayloadReader, CaseTable) {
+  for (const payloadCase& c : payloadCases()) {
+    memorySink sink(target);
+    error err = readPayload(c.payload, target, sink);
+    if (c.wantCode != 0) {
+      EXPECT_EQ(err.systemCode(), c.wantCode) << c.name << ": " << err.message();
+      EXPECT_EQ(err.message(), systemError(c.wantCode).message()) << c.name;
+    } else {
+      EXPECT_EQ(err.message(), c.wantMessage) << c.name;
+    }
+    EXPECT_EQ(filesIn(sink), c.wantFiles) << c.name;
+    EXPECT_EQ(foldersIn(sink), foldersOf(c.wantFiles)) << c.name;
+  }
+}
+
+TEST(PayloadReader, DotNamesTheTargetAndFailsAtTheCreate) {
+  std::vector<payloadEntry> entries = requiredEntries();
+  entries.insert(entries.begin(), {".", "x", std::nullopt});
+  memorySink sink(target);
+  error err = readPayload(deflated(containerOf(entries)), target, sink);
+  EXPECT_EQ(err.systemCode(), memoryFileExists);
+  EXPECT_TRUE(sink.written().empty());
+}
+
+TEST(PayloadReader, CorruptDataKeepsTheDecoderTextAsTheCauseOnly) {
+  for (const payloadCase& c : payloadCases()) {
+    if (c.name != "reserved block type after two entries") continue;
+    memorySink sink(target);
+    error err = readPayload(c.payload, target, sink);
+    EXPECT_EQ(err.message(), "安装包数据已损坏：压缩数据无效");
+    EXPECT_EQ(err.cause().message(), "压缩数据无效");
+    EXPECT_EQ(err.cause().cause().message(), "invalid block type");  // zlib's own words
+    return;
+  }
+  FAIL() << "case not found";
+}
+
+// Records the order of the sink calls and can spoil what is read back.
+class recordingSink : public memorySink {
+ public:
+  recordingSink() : memorySink(target) {}
+  error createFolders(const std::string& path) override {
+    log.push_back("folder " + path);
+    return memorySink::createFolders(path);
+  }
+  error writeNewFile(const std::string& path, std::string_view data) override {
+    log.push_back("write " + path);
+    return memorySink::writeNewFile(path, data);
+  }
+  result<std::string> readFile(const std::string& path) override {
+    log.push_back("read " + path);
+    result<std::string> data = memorySink::readFile(path);
+    if (data.ok() && path == spoil) data.value() += "?";
+    if (path == fail) return systemError(5);
+    return data;
+  }
+  error stat(const std::string& path) override {
+    log.push_back("stat " + path);
+    return memorySink::stat(path);
+  }
+  std::vector<std::string> log;
+  std::string spoil, fail;
+};
+
+TEST(PayloadReader, EachEntryIsWrittenAndReadBackBeforeTheNextAndRequiredOnesLast) {
+  recordingSink sink;
+  std::vector<payloadEntry> entries = requiredEntries();
+  EXPECT_FALSE(readPayload(deflated(containerOf(entries)), target, sink));
+  std::vector<std::string> want;
+  for (const payloadEntry& e : entries) {
+    std::string path = entryPath(target, e.name);
+    want.push_back("folder " + path.substr(0, path.rfind('\\')));
+    want.push_back("write " + path);
+    want.push_back("read " + path);
+  }
+  for (std::string_view name : payloadRequiredEntries)
+    want.push_back("stat " + entryPath(target, name));
+  EXPECT_EQ(sink.log, want);
+}
+
+TEST(PayloadReader, ReadBackThatDiffersOrFails) {
+  for (bool spoil : {true, false}) {
+    recordingSink sink;
+    (spoil ? sink.spoil : sink.fail) = entryPath(target, "host/bridge.jsxbin");
+    error err = readPayload(deflated(containerOf(requiredEntries())), target, sink);
+    EXPECT_EQ(err.message(), "安装文件写入校验失败 host/bridge.jsxbin") << spoil;
+    // Nothing after the failing entry is touched.
+    EXPECT_EQ(sink.log.back(), "read " + sink.spoil + sink.fail);
+  }
+}
+
+TEST(PayloadReader, EntryPathUsesBackslashes) {
+  EXPECT_EQ(entryPath("C:\\stage", "a/b/c.txt"), "C:\\stage\\a\\b\\c.txt");
+  EXPECT_EQ(entryPath("C:\\stage\\", "x"), "C:\\stage\\x");
+  EXPECT_EQ(entryPath("C:\\stage", "."), "C:\\stage");
+}
+
+}  // namespace
+}  // namespace pel
