@@ -81,11 +81,8 @@ TEST_P(InstallFlow, FailureShowsTheMessageAndOffersRetry) {
 
   SendMessageW(window, WM_COMMAND, command, 0);
   EXPECT_TRUE(userInterface.busy);
-  EXPECT_EQ(windowText(userInterface.status), L"正在安装");
-  EXPECT_EQ(windowText(userInterface.detail), L"正在校验并复制扩展文件。");
-  EXPECT_EQ(windowText(userInterface.action), L"安装中…");
-  EXPECT_EQ(userInterface.actionLabel, L"安装中…");
-  EXPECT_FALSE(IsWindowEnabled(userInterface.action));
+  EXPECT_EQ(test::currentView(), (test::windowView{L"正在安装", L"正在校验并复制扩展文件。",
+                                                   L"安装中…", L"安装中…", false}));
 
   // While busy: a second press, command 1, close and Escape all do nothing.
   SendMessageW(window, WM_COMMAND, actionId, 0);
@@ -107,11 +104,8 @@ TEST_P(InstallFlow, FailureShowsTheMessageAndOffersRetry) {
   EXPECT_EQ(watcher.owner, window);
   EXPECT_EQ(watcher.text, L"安装扩展失败：磁盘已满\n恢复旧扩展失败。备份位于 C:\\b：拒绝访问");
   EXPECT_FALSE(userInterface.done);
-  EXPECT_EQ(windowText(userInterface.status), L"安装未完成");
-  EXPECT_EQ(windowText(userInterface.detail), L"请按提示处理后重试。");
-  EXPECT_EQ(windowText(userInterface.action), L"重试");
-  EXPECT_EQ(userInterface.actionLabel, L"重试");
-  EXPECT_TRUE(IsWindowEnabled(userInterface.action));
+  EXPECT_EQ(test::currentView(),
+            (test::windowView{L"安装未完成", L"请按提示处理后重试。", L"重试", L"重试", true}));
   EXPECT_EQ(GetFocus(), userInterface.action);
   RECT client{};
   GetClientRect(window, &client);
@@ -137,12 +131,11 @@ TEST_P(InstallFlow, SuccessShowsTheCompletionViewAndDoneCloses) {
   ASSERT_TRUE(test::pumpUntil([] { return !userInterface.busy; }));
 
   EXPECT_TRUE(userInterface.done);
-  EXPECT_EQ(windowText(userInterface.status), L"安装完成");
-  EXPECT_EQ(windowText(userInterface.detail),
-            L"请重启 AE，再从「窗口 → 扩展」打开下方扩展。\r\nPelmora_Ae模板表达式修复脚本V5.0");
-  EXPECT_EQ(windowText(userInterface.action), L"完成");
-  EXPECT_EQ(userInterface.actionLabel, L"完成");
-  EXPECT_TRUE(IsWindowEnabled(userInterface.action));
+  EXPECT_EQ(test::currentView(),
+            (test::windowView{
+                L"安装完成",
+                L"请重启 AE，再从「窗口 → 扩展」打开下方扩展。\r\nPelmora_Ae模板表达式修复脚本V5.0",
+                L"完成", L"完成", true}));
   EXPECT_EQ(GetFocus(), userInterface.action);
   // The status line now paints green.
   HDC dc = CreateCompatibleDC(nullptr);

@@ -16,6 +16,27 @@ namespace {
 
 using WindowState = test::windowStateTest;
 
+// Each window test starts from the record as it is before start-up, whatever the last one changed.
+TEST_F(WindowState, ResetPutsTheWholeRecordBack) {
+  userInterface.options = optionsFor("C:\\x");
+  userInterface.busy = userInterface.done = true;
+  userInterface.dpi = 144;
+  userInterface.height = 600;
+  userInterface.actionLabel = L"x";
+  userInterface.services.postMessage = nullptr;
+  userInterface.services.install = nullptr;
+  test::resetUserInterface();
+
+  const userInterfaceRecord fresh;
+  EXPECT_EQ(userInterface.options.appData, fresh.options.appData);
+  EXPECT_FALSE(userInterface.busy || userInterface.done);
+  EXPECT_EQ(userInterface.dpi, fresh.dpi);
+  EXPECT_EQ(userInterface.height, fresh.height);
+  EXPECT_EQ(userInterface.actionLabel, fresh.actionLabel);
+  EXPECT_EQ(userInterface.services.postMessage, fresh.services.postMessage);
+  EXPECT_TRUE(userInterface.services.install);
+}
+
 TEST_F(WindowState, FrameHoldsTheScaledClientArea) {
   RECT thickness{0, 0, 0, 0};
   AdjustWindowRectEx(&thickness, mainWindowStyle, FALSE, 0);

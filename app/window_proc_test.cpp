@@ -65,7 +65,8 @@ TEST_F(WindowState, HandCursorOnlyOverTheLaunchPictureButton) {
 TEST_F(WindowState, StrayCompletionMessageChangesNothing) {
   test::openMainWindow(96);
   EXPECT_EQ(SendMessageW(userInterface.window, completionMessage, 0, 0), 0);
-  EXPECT_EQ(windowText(userInterface.status), L"准备安装");
+  EXPECT_EQ(test::currentView(), (test::windowView{L"准备安装", L"点击「安装」开始安装或覆盖升级。",
+                                                   L"安装", L"安装", true}));
   EXPECT_FALSE(userInterface.done);
 }
 }  // namespace

@@ -37,7 +37,10 @@ class uniqueHandle {
   explicit operator bool() const noexcept { return handle_ != Traits::invalid(); }
   // Hands the handle over to the caller, who closes it from now on.
   [[nodiscard]] type release() noexcept { return std::exchange(handle_, Traits::invalid()); }
+  // Closes the handle held, unless it is `h` itself: resetting to the handle already owned keeps
+  // it open (closing it would leave the owner holding a closed handle, closed again later).
   void reset(type h = Traits::invalid()) noexcept {
+    if (h == handle_) return;
     if (handle_ != Traits::invalid()) {
       DWORD saved = GetLastError();
       traits_.close(handle_);

@@ -23,6 +23,34 @@ TEST(Handles, MoveTransfersOwnershipAndCloseKeepsLastError) {
   EXPECT_EQ(WaitForSingleObject(raw, 0), WAIT_FAILED);
 }
 
+// Counts closes, so that a test sees exactly how often an owner closes.
+struct countingTraits {
+  using type = int;
+  static int invalid() { return 0; }
+  static inline int closes = 0;
+  void close(int) const { ++closes; }
+};
+
+TEST(Handles, ResetToTheHandleHeldKeepsItOpen) {
+  uniqueMutex mutex(CreateMutexW(nullptr, FALSE, nullptr));
+  ASSERT_TRUE(mutex);
+  HANDLE raw = mutex.get();
+  mutex.reset(raw);
+  EXPECT_EQ(mutex.get(), raw);
+  EXPECT_EQ(WaitForSingleObject(raw, 0), WAIT_OBJECT_0) << "the handle was closed";
+  ReleaseMutex(raw);
+
+  countingTraits::closes = 0;
+  {
+    uniqueHandle<countingTraits> owner(7);
+    owner.reset(7);
+    EXPECT_EQ(countingTraits::closes, 0);
+    owner.reset(8);
+    EXPECT_EQ(countingTraits::closes, 1);
+  }
+  EXPECT_EQ(countingTraits::closes, 2) << "8 is closed once, at the end";
+}
+
 TEST(Handles, RegistryKeyAndGdiOwnersClose) {
   uniqueKey key;
   HKEY raw = nullptr;

@@ -56,8 +56,8 @@ struct fileSystemOperations {
   // The file's bytes, at most `maxBytes` + 1 of them, so that a caller can tell a file longer
   // than `maxBytes` without reading all of it.
   std::function<result<std::string>(const std::string& path, uint64_t maxBytes)> readFile;
-  // Creates `path` as a new file (an existing one of that name fails), writes `data` in one
-  // request and closes it; a failed write and a failed close give their joined error.
+  // Creates `path` as a new file (an existing one of that name fails), writes `data` and closes
+  // it; a failed write and a failed close give their joined error.
   std::function<error(const std::string& path, std::string_view data)> writeNewFile;
   // Writes `data` as the whole file (created or truncated), flushed to disk before it is closed.
   // Write, flush and close are all done whatever the earlier ones gave; the result joins the

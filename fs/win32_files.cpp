@@ -77,13 +77,7 @@ error writeNewFile(const std::string& path, std::string_view data) {
   uniqueFile file{CreateFileW(wide->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr)};
   if (!file) return lastError();
-  error written;
-  DWORD count = 0;
-  // One request for the whole file: entries are at most 8 MiB, well inside a DWORD.
-  if (!WriteFile(file.get(), data.data(), static_cast<DWORD>(data.size()), &count, nullptr))
-    written = lastError();
-  else if (count != data.size())
-    written = systemError(ERROR_WRITE_FAULT);
+  error written = writeAll(file.get(), data);
   return joinErrors({written, close(std::move(file))});
 }
 

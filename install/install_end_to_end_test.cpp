@@ -5,6 +5,7 @@
 // back as they were at the end.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,6 +23,22 @@ using test::snapshotDifference;
 using state = test::snapshot;
 
 const std::string adobe = "Software\\Adobe";
+
+// The keys whose values differ between `before` and `after` (or that one side lacks) and that
+// `allowed` does not accept, one a line.
+std::string changesOutside(const state& before, const state& after,
+                           const std::function<bool(const std::string&)>& allowed) {
+  std::string changes;
+  for (const state* side : {&before, &after}) {
+    const state& other = side == &before ? after : before;
+    for (const auto& [key, value] : *side) {
+      auto found = other.find(key);
+      if (found != other.end() && found->second == value) continue;
+      if (!allowed(key)) changes += key + "\n";
+    }
+  }
+  return changes;
+}
 
 std::vector<std::string> csxsKeys() {
   std::vector<std::string> keys;
@@ -64,38 +81,28 @@ TEST(installEndToEndTest, onlyTheExtensionFoldersPreferencesAndCsxsKeysChange) {
   EXPECT_EQ(driveAfter, drive) << snapshotDifference(drive, driveAfter);
 
   // Registry: only the twelve CSXS values (and their keys, when new) differ.
-  std::string registryChanges;
-  for (const state* side : {&registryBefore, &registryAfter}) {
-    const state& other = side == &registryBefore ? registryAfter : registryBefore;
-    for (const auto& [key, value] : *side) {
-      auto found = other.find(key);
-      if (found != other.end() && found->second == value) continue;
-      bool allowed = key == adobe;  // created when the user had no such key
-      for (int version = 5; version <= 16 && !allowed; ++version) {
-        const std::string csxs = adobe + "\\CSXS." + std::to_string(version);
-        allowed = key == csxs || key == csxs + "|PlayerDebugMode";
-      }
-      if (!allowed) registryChanges += key + "\n";
-    }
-  }
-  EXPECT_EQ(registryChanges, "");
+  EXPECT_EQ(changesOutside(registryBefore, registryAfter,
+                           [](const std::string& key) {
+                             bool allowed = key == adobe;  // created when the user had none
+                             for (int version = 5; version <= 16 && !allowed; ++version) {
+                               const std::string csxs = adobe + "\\CSXS." + std::to_string(version);
+                               allowed = key == csxs || key == csxs + "|PlayerDebugMode";
+                             }
+                             return allowed;
+                           }),
+            "");
   for (int version = 5; version <= 16; ++version)
     EXPECT_EQ(registryAfter.at(adobe + "\\CSXS." + std::to_string(version) + "|PlayerDebugMode"),
               "1:31000000");
 
   // The application-data folder: only the extension, CEP, backup and preference folders.
-  std::string folderChanges;
-  for (const state* side : {&ownBefore, &ownAfter}) {
-    const state& other = side == &ownBefore ? ownAfter : ownBefore;
-    for (const auto& [path, value] : *side) {
-      auto found = other.find(path);
-      if (found != other.end() && found->second == value) continue;
-      if (!path.starts_with("Roaming\\Adobe\\CEP\\") && !path.starts_with("Roaming\\Tovane") &&
-          !path.starts_with("Roaming\\Adobe\\After Effects\\"))
-        folderChanges += path + "\n";
-    }
-  }
-  EXPECT_EQ(folderChanges, "");
+  EXPECT_EQ(changesOutside(ownBefore, ownAfter,
+                           [](const std::string& path) {
+                             return path.starts_with("Roaming\\Adobe\\CEP\\") ||
+                                    path.starts_with("Roaming\\Tovane") ||
+                                    path.starts_with("Roaming\\Adobe\\After Effects\\");
+                           }),
+            "");
   EXPECT_TRUE(
       ownAfter.contains("Roaming\\Adobe\\CEP\\extensions\\com.tovaneae.pelmora\\index.html"));
   EXPECT_NE(ownAfter.at("Roaming\\Adobe\\After Effects\\24.0\\Prefs.txt"),

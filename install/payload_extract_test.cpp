@@ -84,14 +84,7 @@ TEST_F(Extraction, CaseTableOnDisk) {
   for (const payloadCase& c : payloadCases()) {
     std::string target = freshTarget();
     error err = extractPayload(c.payload, target);
-    if (c.wantCode != 0) {
-      EXPECT_EQ(err.systemCode(), c.wantCode) << c.name << ": " << err.message();
-      EXPECT_EQ(err.message(), systemError(c.wantCode).message()) << c.name;
-    } else {
-      EXPECT_EQ(err.message(), c.wantMessage) << c.name;
-    }
-    EXPECT_EQ(filesBelow(target), c.wantFiles) << c.name;
-    EXPECT_EQ(foldersBelow(target), foldersOf(c.wantFiles)) << c.name;
+    expectOutcome(c, err, filesBelow(target), foldersBelow(target));
     test::removeTree(target);  // what a failure leaves is the caller's to remove
   }
 }

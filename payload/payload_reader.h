@@ -12,13 +12,18 @@ namespace pel {
 
 // The file-system operations of an extraction. Paths are joined and cleaned, with "\"
 // separators. Each returns the platform's own error unchanged.
+//
+// A sink is an interface rather than an operation table: the reader is pure code that builds
+// without Windows, and its two sinks each keep state of their own across calls (the in-memory
+// file tree of `pelmora-payload verify` and the fuzzer; the installer's adapter onto the
+// file-system table), which an object holds more plainly than a set of callables.
 class payloadSink {
  public:
   virtual ~payloadSink() = default;
   // Creates `path` and its missing parents; an existing folder is fine.
   virtual error createFolders(const std::string& path) = 0;
-  // Creates `path` as a new file (it must not exist yet), writes `data` in one request and
-  // closes it; a failed write or close gives their joined error, write first.
+  // Creates `path` as a new file (it must not exist yet), writes `data` and closes it; a failed
+  // write or close gives their joined error, write first.
   virtual error writeNewFile(const std::string& path, std::string_view data) = 0;
   // The whole contents of the file at `path`.
   virtual result<std::string> readFile(const std::string& path) = 0;

@@ -38,14 +38,7 @@ TEST(PayloadReader, CaseTable) {
   for (const payloadCase& c : payloadCases()) {
     memorySink sink(target);
     error err = readPayload(c.payload, target, sink);
-    if (c.wantCode != 0) {
-      EXPECT_EQ(err.systemCode(), c.wantCode) << c.name << ": " << err.message();
-      EXPECT_EQ(err.message(), systemError(c.wantCode).message()) << c.name;
-    } else {
-      EXPECT_EQ(err.message(), c.wantMessage) << c.name;
-    }
-    EXPECT_EQ(filesIn(sink), c.wantFiles) << c.name;
-    EXPECT_EQ(foldersIn(sink), foldersOf(c.wantFiles)) << c.name;
+    expectOutcome(c, err, filesIn(sink), foldersIn(sink));
   }
 }
 

@@ -8,6 +8,7 @@
 #include "app/startup.h"
 #include "app/user_interface.h"
 #include "app/window_constants.h"
+#include "base/utf.h"
 
 namespace pel::test {
 
@@ -91,6 +92,18 @@ std::wstring windowText(HWND window) {
   text.resize(
       static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
   return text;
+}
+
+windowView currentView() {
+  return {windowText(userInterface.status), windowText(userInterface.detail),
+          windowText(userInterface.action), userInterface.actionLabel,
+          IsWindowEnabled(userInterface.action) != FALSE};
+}
+
+void PrintTo(const windowView& view, std::ostream* out) {
+  *out << "{status \"" << narrow(view.status) << "\", detail \"" << narrow(view.detail)
+       << "\", action \"" << narrow(view.action) << "\", label \"" << narrow(view.actionLabel)
+       << "\", " << (view.actionEnabled ? "enabled" : "disabled") << "}";
 }
 
 RECT clientRectOf(HWND control) {

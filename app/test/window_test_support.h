@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace pel::test {
@@ -36,6 +37,21 @@ bool pumpUntil(const std::function<bool()>& done,
 bool takeQuitMessage();
 
 std::wstring windowText(HWND window);
+
+// What the start view shows the user: the status and detail lines, the action button's caption,
+// the label it paints, and whether it can be pressed.
+struct windowView {
+  std::wstring status;
+  std::wstring detail;
+  std::wstring action;
+  std::wstring actionLabel;
+  bool actionEnabled = false;
+  bool operator==(const windowView&) const = default;
+};
+// The view as the main window shows it now.
+windowView currentView();
+// How GoogleTest prints a view in a failed comparison.
+void PrintTo(const windowView& view, std::ostream* out);
 // A control's rectangle in the main window's client coordinates.
 RECT clientRectOf(HWND control);
 

@@ -1,5 +1,6 @@
 #include "payload/test/payload_test_cases.h"
 
+#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include "payload/payload_format.h"
@@ -43,6 +44,19 @@ std::set<std::string> foldersOf(const std::map<std::string, std::string>& files)
          slash = name.find('/', slash + 1))
       folders.insert(name.substr(0, slash));
   return folders;
+}
+
+void expectOutcome(const payloadCase& c, const error& err,
+                   const std::map<std::string, std::string>& files,
+                   const std::set<std::string>& folders) {
+  if (c.wantCode != 0) {
+    EXPECT_EQ(err.systemCode(), c.wantCode) << c.name << ": " << err.message();
+    EXPECT_EQ(err.message(), systemError(c.wantCode).message()) << c.name;
+  } else {
+    EXPECT_EQ(err.message(), c.wantMessage) << c.name;
+  }
+  EXPECT_EQ(files, c.wantFiles) << c.name;
+  EXPECT_EQ(folders, foldersOf(c.wantFiles)) << c.name;
 }
 
 void setEntryCount(std::string& container, uint32_t count) {

@@ -36,4 +36,11 @@ std::vector<payloadCase> payloadCases();
 // these and no others exist, so that a refused entry is seen to leave no folder either.
 std::set<std::string> foldersOf(const std::map<std::string, std::string>& files);
 
+// Expects of an extraction of `c` what its row says: the error (the platform's own for its code,
+// or the container message), the files left with their contents, and no folder beyond those the
+// files need. Failures name the case.
+void expectOutcome(const payloadCase& c, const error& err,
+                   const std::map<std::string, std::string>& files,
+                   const std::set<std::string>& folders);
+
 }  // namespace pel
