@@ -26,7 +26,8 @@ std::string base64Encode(std::string_view data, size_t lineLength, std::string_v
   std::string flat;
   for (size_t i = 0; i < data.size(); i += 3) {
     uint32_t n = static_cast<uint32_t>(static_cast<unsigned char>(data[i])) << 16;
-    if (i + 1 < data.size()) n |= static_cast<uint32_t>(static_cast<unsigned char>(data[i + 1])) << 8;
+    if (i + 1 < data.size())
+      n |= static_cast<uint32_t>(static_cast<unsigned char>(data[i + 1])) << 8;
     if (i + 2 < data.size()) n |= static_cast<unsigned char>(data[i + 2]);
     flat += alphabet[(n >> 18) & 63];
     flat += alphabet[(n >> 12) & 63];

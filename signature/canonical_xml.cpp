@@ -12,11 +12,20 @@ namespace {
 void appendEscapedText(std::string& out, std::string_view text) {
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '\r': out += "&#xD;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '\r':
+        out += "&#xD;";
+        break;
+      default:
+        out += c;
     }
   }
 }
@@ -24,13 +33,26 @@ void appendEscapedText(std::string& out, std::string_view text) {
 void appendEscapedAttribute(std::string& out, std::string_view value) {
   for (char c : value) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\t': out += "&#x9;"; break;
-      case '\n': out += "&#xA;"; break;
-      case '\r': out += "&#xD;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\t':
+        out += "&#x9;";
+        break;
+      case '\n':
+        out += "&#xA;";
+        break;
+      case '\r':
+        out += "&#xD;";
+        break;
+      default:
+        out += c;
     }
   }
 }
@@ -45,8 +67,8 @@ struct sortedAttribute {
 // `rendered` is the scope of the nearest rendered ancestor (nothing for the apex): a namespace
 // declaration is rendered where its value differs from what that ancestor rendered. The whole
 // subtree is rendered, so below the apex that is simply the parent's scope.
-void render(std::string& out, const xmlNode& e, const xmlScope& rendered,
-            const xmlScope& inScope, bool apex) {
+void render(std::string& out, const xmlNode& e, const xmlScope& rendered, const xmlScope& inScope,
+            bool apex) {
   xmlScope inside = enterElement(inScope, e);
 
   std::vector<std::pair<std::string, std::string>> declarations;

@@ -13,7 +13,7 @@ namespace pel {
 
 struct signingKey {
   keyHolder key;
-  certificateHolder certificate;  // the key's own
+  certificateHolder certificate;         // the key's own
   std::vector<certificateHolder> chain;  // the other certificates in the file, in file order
 };
 

@@ -100,7 +100,8 @@ result<std::string> bodyOf(std::string_view answer) {
     return newError("时间戳服务器的回答不是 HTTP");
   if (statusLine.substr(9, 3) != "200")
     return errorf("时间戳服务器拒绝了请求：%s", statusLine.substr(9));
-  std::string headers = lower(head.substr(lineEnd == std::string_view::npos ? head.size() : lineEnd));
+  std::string headers =
+      lower(head.substr(lineEnd == std::string_view::npos ? head.size() : lineEnd));
   if (headers.find("\r\ntransfer-encoding:") != std::string::npos)
     return newError("时间戳服务器的回答使用了不支持的传输编码");
   size_t length = headers.find("\r\ncontent-length:");
@@ -147,10 +148,10 @@ result<std::string> httpPost(std::string_view url, std::string_view contentType,
   if (!target.ok()) return std::move(target).err();
   result<socketHolder> s = connectTo(target.value(), timeoutSeconds);
   if (!s.ok()) return std::move(s).err();
-  std::string host = target->host.find(':') != std::string::npos ? "[" + target->host + "]"
-                                                                  : target->host;
-  std::string request = "POST " + target->path + " HTTP/1.0\r\nHost: " + host + ":" +
-                        target->port + "\r\nContent-Type: " + std::string(contentType) +
+  std::string host =
+      target->host.find(':') != std::string::npos ? "[" + target->host + "]" : target->host;
+  std::string request = "POST " + target->path + " HTTP/1.0\r\nHost: " + host + ":" + target->port +
+                        "\r\nContent-Type: " + std::string(contentType) +
                         "\r\nContent-Length: " + std::to_string(body.size()) +
                         "\r\nConnection: close\r\n\r\n";
   request += body;

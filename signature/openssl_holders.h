@@ -34,8 +34,7 @@ using digestContextHolder = std::unique_ptr<EVP_MD_CTX, opensslDeleter<EVP_MD_CT
 using certificateHolder = std::unique_ptr<X509, opensslDeleter<X509_free>>;
 using certificateStackHolder =
     std::unique_ptr<STACK_OF(X509), opensslDeleter<freeCertificateStack>>;
-using borrowedCertificatesHolder =
-    std::unique_ptr<STACK_OF(X509), opensslDeleter<freeStackOnly>>;
+using borrowedCertificatesHolder = std::unique_ptr<STACK_OF(X509), opensslDeleter<freeStackOnly>>;
 using certificateStoreHolder = std::unique_ptr<X509_STORE, opensslDeleter<X509_STORE_free>>;
 using pkcs12Holder = std::unique_ptr<PKCS12, opensslDeleter<PKCS12_free>>;
 using pkcs7Holder = std::unique_ptr<PKCS7, opensslDeleter<PKCS7_free>>;

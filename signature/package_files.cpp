@@ -20,8 +20,7 @@ std::string utf8(const fs::path& path) {
   return std::string(s.begin(), s.end());
 }
 
-error listFolder(const fs::path& folder, const std::string& prefix,
-                 std::vector<std::string>& out) {
+error listFolder(const fs::path& folder, const std::string& prefix, std::vector<std::string>& out) {
   std::error_code ec;
   std::vector<fs::directory_entry> entries;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
@@ -46,8 +45,8 @@ error listFolder(const fs::path& folder, const std::string& prefix,
 }
 
 bool isUnreserved(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-         c == '-' || c == '.' || c == '_' || c == '~';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == '_' || c == '~';
 }
 
 int hexValue(char c) {
@@ -89,6 +88,17 @@ bool isSignableElement(std::string_view element) {
   return true;
 }
 
+bool isSignableName(std::string_view name) {
+  size_t start = 0;
+  for (;;) {
+    size_t end = name.find('/', start);
+    if (!isSignableElement(name.substr(start, end == std::string_view::npos ? end : end - start)))
+      return false;
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
+}
+
 std::string uriOf(std::string_view name) {
   static constexpr char hex[] = "0123456789abcdef";
   std::string uri;
@@ -123,11 +133,11 @@ result<std::string> nameOfUri(std::string_view uri) {
   size_t start = 0;
   for (;;) {
     size_t end = name.find('/', start);
-    std::string_view element =
-        std::string_view(name).substr(start, end == std::string::npos ? std::string::npos
-                                                                      : end - start);
+    std::string_view element = std::string_view(name).substr(
+        start, end == std::string::npos ? std::string::npos : end - start);
     if (element.empty() || element == "." || element == ".." ||
-        element.find('\\') != std::string_view::npos || element.find('\0') != std::string_view::npos)
+        element.find('\\') != std::string_view::npos ||
+        element.find('\0') != std::string_view::npos)
       return errorf("清单中的 URI 不是包内文件：%s", uri);
     if (end == std::string::npos) break;
     start = end + 1;

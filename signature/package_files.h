@@ -24,6 +24,9 @@ bool listedBefore(std::string_view a, std::string_view b);
 // as UTF-8 or percent-encoded alike.
 bool isSignableElement(std::string_view element);
 
+// True when every "/"-separated element of `name` is signable.
+bool isSignableName(std::string_view name);
+
 // The manifest URI of a file name: letters, digits and - . _ ~ as they are, "/" between
 // elements, every other byte as %xx (lower-case hex, as the reference signer writes it).
 std::string uriOf(std::string_view name);

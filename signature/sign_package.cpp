@@ -23,18 +23,6 @@ namespace {
 // A panel file is at most some megabytes; this only keeps a stray huge file from being read.
 constexpr uintmax_t maxFileSize = uintmax_t{1} << 30;
 
-error checkName(const std::string& name) {
-  size_t start = 0;
-  for (;;) {
-    size_t end = name.find('/', start);
-    if (!isSignableElement(std::string_view(name).substr(start, end - start)))
-      return errorf("文件名无法签名：%s（包签名只接受可打印 ASCII 字符，且不含 \\ : * ? \" < > |）",
-                    name);
-    if (end == std::string::npos) return {};
-    start = end + 1;
-  }
-}
-
 result<std::vector<manifestEntry>> manifestOf(const fs::path& folder) {
   std::error_code ec;
   if (fs::exists(fs::symlink_status(folder / mimetypeName, ec)) &&
@@ -52,7 +40,11 @@ result<std::vector<manifestEntry>> manifestOf(const fs::path& folder) {
   entries.push_back({std::string(mimetypeName), std::move(mimetypeDigest).value()});
   for (const std::string& name : files.value()) {
     if (name == mimetypeName || name == signaturesName) continue;
-    if (error err = checkName(name)) return err;
+    if (!isSignableName(name)) {
+      return errorf(
+          "文件名无法签名：%s（宿主只接受可打印 ASCII 字符、且不含 \\ : * ? \" < > | 的文件名）",
+          name);
+    }
     result<std::string> data = readFile(folder / name, maxFileSize);
     if (!data.ok()) return std::move(data).err();
     result<std::string> digest = digestOf(EVP_sha256(), data.value());

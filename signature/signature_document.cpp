@@ -180,7 +180,8 @@ error readManifest(const placed& manifest, signatureReading& out) {
 
 // The first SignatureTimeStamp of an XAdES QualifyingProperties in `object`, if any.
 std::optional<std::string> timeStampIn(const placed& object) {
-  for (const std::string_view ns : {xadesNamespace, std::string_view("http://uri.etsi.org/01903/v1.3.2#")}) {
+  for (const std::string_view ns :
+       {xadesNamespace, std::string_view("http://uri.etsi.org/01903/v1.3.2#")}) {
     for (placed& qualifying : childElements(object)) {
       if (!is(qualifying, ns, "QualifyingProperties")) continue;
       for (placed& unsignedProperties : childElements(qualifying)) {
@@ -243,7 +244,8 @@ result<signatureReading> readSignatures(std::string_view document) {
   for (placed& data : childElements(keyInfo.value())) {
     if (!isDsig(data, "X509Data")) continue;
     for (placed& certificate : childElements(data))
-      if (isDsig(certificate, "X509Certificate")) out.certificates.push_back(textOf(*certificate.node));
+      if (isDsig(certificate, "X509Certificate"))
+        out.certificates.push_back(textOf(*certificate.node));
   }
   if (out.certificates.empty()) return newError("KeyInfo 中没有 X509Certificate");
 

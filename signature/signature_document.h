@@ -12,16 +12,16 @@
 namespace pel {
 
 struct manifestEntry {
-  std::string name;  // the file's "/"-separated path in the package
+  std::string name;    // the file's "/"-separated path in the package
   std::string digest;  // raw SHA-256 of its bytes
 };
 
 struct signatureParts {
-  std::vector<manifestEntry> manifest;  // in the order to list
-  std::string manifestDigest;  // raw SHA-256 of the canonical Manifest
-  std::string signatureValue;  // raw RSA-SHA-1 signature of the canonical SignedInfo
+  std::vector<manifestEntry> manifest;    // in the order to list
+  std::string manifestDigest;             // raw SHA-256 of the canonical Manifest
+  std::string signatureValue;             // raw RSA-SHA-1 signature of the canonical SignedInfo
   std::vector<std::string> certificates;  // DER, the signer's own first
-  std::string timeStamp;  // DER of the authority's TimeStampResp; empty: none
+  std::string timeStamp;                  // DER of the authority's TimeStampResp; empty: none
 };
 
 // The reference layout: CRLF line ends, base64 in lines of 64, no line end at the very end.
@@ -45,8 +45,8 @@ struct signatureReading {
   std::string referenceType;
   std::vector<std::string> referenceTransforms;
   std::string referenceDigestMethod;
-  std::string referenceDigestValue;  // base64
-  std::string signatureValue;  // base64
+  std::string referenceDigestValue;       // base64
+  std::string signatureValue;             // base64
   std::vector<std::string> certificates;  // base64, in document order
   std::vector<manifestReference> manifest;
   std::optional<std::string> timeStamp;  // base64 of the EncapsulatedTimeStamp

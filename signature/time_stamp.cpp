@@ -136,7 +136,8 @@ result<timeStampFacts> checkTimeStamp(std::string_view der, std::string_view dat
   pkcs7Holder bare;
   PKCS7* token = nullptr;
   if (response && p == end) {
-    long status = ASN1_INTEGER_get(TS_STATUS_INFO_get0_status(TS_RESP_get_status_info(response.get())));
+    long status =
+        ASN1_INTEGER_get(TS_STATUS_INFO_get0_status(TS_RESP_get_status_info(response.get())));
     if (status != 0 && status != 1) return newError("时间戳未被批准");
     token = TS_RESP_get_token(response.get());
   } else {

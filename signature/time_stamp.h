@@ -18,7 +18,7 @@ result<std::string> requestTimeStamp(std::string_view url, std::string_view data
                                      std::string_view extraRoots);
 
 struct timeStampFacts {
-  std::time_t time = 0;  // the authority's time
+  std::time_t time = 0;   // the authority's time
   std::string authority;  // the subject of the certificate that signed it
 };
 

@@ -29,7 +29,8 @@ error checkSignedInfo(const signatureReading& s) {
     return errorf("不支持的规范化方法：%s", s.canonicalizationMethod);
   if (s.signatureMethod != rsaSha1Algorithm)
     return errorf("不支持的签名方法：%s（只接受 RSA-SHA1）", s.signatureMethod);
-  if (s.referenceType != manifestType) return newError("SignedInfo 的 Reference 不是 Manifest 类型");
+  if (s.referenceType != manifestType)
+    return newError("SignedInfo 的 Reference 不是 Manifest 类型");
   for (const std::string& transform : s.referenceTransforms)
     if (transform != c14nAlgorithm) return errorf("不支持的 Transform：%s", transform);
   if (s.referenceDigestMethod != sha256Algorithm)
@@ -58,6 +59,7 @@ error checkFiles(const fs::path& folder, const signatureReading& s) {
   for (const manifestReference& r : s.manifest) {
     result<std::string> name = nameOfUri(r.uri);
     if (!name.ok()) return std::move(name).err();
+    if (!isSignableName(name.value())) return errorf("宿主不接受的文件名：%s", name.value());
     if (r.digestMethod != sha256Algorithm) return errorf("不支持的摘要方法：%s", r.digestMethod);
     if (!listed.insert(name.value()).second) return errorf("清单中重复列出：%s", name.value());
     if (name.value() == signaturesName) return errorf("清单不能列出 %s", name.value());
@@ -85,7 +87,8 @@ std::string dateOf(std::time_t t) {
 
 result<packageSignature> verifyPackage(const fs::path& folder, const verifyOptions& options) {
   result<std::string> document = readFile(folder / signaturesName, signaturesMaxSize);
-  if (!document.ok()) return wrapError(formatText("没有签名：%w", {document.err()}), document.err());
+  if (!document.ok())
+    return wrapError(formatText("没有签名：%w", {document.err()}), document.err());
   result<signatureReading> reading = readSignatures(document.value());
   if (!reading.ok()) return std::move(reading).err();
   const signatureReading& s = reading.value();

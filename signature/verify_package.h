@@ -21,7 +21,7 @@ struct packageSignature {
   std::time_t notBefore = 0;
   std::time_t notAfter = 0;
   std::optional<std::time_t> timeStamp;  // a valid time stamp's time
-  std::string timeStampAuthority;  // who signed that time stamp
+  std::string timeStampAuthority;        // who signed that time stamp
   // Why a time stamp that is there was not used (empty when there is none or it is used): as
   // the host does, the certificate must then be valid now.
   std::string timeStampIgnored;

@@ -130,21 +130,26 @@ class reader {
     if (end == std::string_view::npos || end - pos_ > 12) return fail("引用没有以 ; 结束");
     std::string_view ref = text_.substr(pos_ + 1, end - pos_ - 1);
     pos_ = end + 1;
-    if (ref == "lt") out += '<';
-    else if (ref == "gt") out += '>';
-    else if (ref == "amp") out += '&';
-    else if (ref == "quot") out += '"';
-    else if (ref == "apos") out += '\'';
+    if (ref == "lt")
+      out += '<';
+    else if (ref == "gt")
+      out += '>';
+    else if (ref == "amp")
+      out += '&';
+    else if (ref == "quot")
+      out += '"';
+    else if (ref == "apos")
+      out += '\'';
     else if (ref.starts_with("#")) {
       bool hex = ref.starts_with("#x");
       std::string_view digits = ref.substr(hex ? 2 : 1);
       if (digits.empty()) return fail("字符引用为空");
       char32_t c = 0;
       for (char d : digits) {
-        int v = (d >= '0' && d <= '9')               ? d - '0'
-                : hex && (d >= 'a' && d <= 'f')      ? d - 'a' + 10
-                : hex && (d >= 'A' && d <= 'F')      ? d - 'A' + 10
-                                                     : -1;
+        int v = (d >= '0' && d <= '9')          ? d - '0'
+                : hex && (d >= 'a' && d <= 'f') ? d - 'a' + 10
+                : hex && (d >= 'A' && d <= 'F') ? d - 'A' + 10
+                                                : -1;
         if (v < 0) return fail("字符引用无效");
         c = c * (hex ? 16 : 10) + static_cast<char32_t>(v);
         if (c > 0x10FFFF) return fail("字符引用超出范围");

@@ -16,17 +16,17 @@ namespace pel {
 inline constexpr int xmlMaxDepth = 64;
 
 struct xmlAttribute {
-  std::string name;  // qualified, as written
+  std::string name;   // qualified, as written
   std::string value;  // references resolved, white space normalised as XML does
 };
 
 // An element or a run of text. Comments are dropped; CDATA sections become text.
 struct xmlNode {
   bool isText = false;
-  std::string name;  // element: qualified name, as written
+  std::string name;                      // element: qualified name, as written
   std::vector<xmlAttribute> attributes;  // element: document order, xmlns ones included
-  std::string text;  // text: character data with line ends as LF
-  std::vector<xmlNode> children;  // element
+  std::string text;                      // text: character data with line ends as LF
+  std::vector<xmlNode> children;         // element
 };
 
 // What an element inherits from its ancestors: the namespace bindings in scope (prefix to URI,
