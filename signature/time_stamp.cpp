@@ -121,6 +121,8 @@ result<std::string> requestTimeStamp(std::string_view url, std::string_view data
   timeStampRequestHolder sent(d2i_TS_REQ(nullptr, &q, static_cast<long>(request->size())));
   timeStampVerifyHolder context(sent ? TS_REQ_to_TS_VERIFY_CTX(sent.get(), nullptr) : nullptr);
   if (!context) return newError("时间戳验证无法开始");
+  // The signature is checked below, with the trusted roots.
+  TS_VERIFY_CTX_set_flags(context.get(), TS_VFY_VERSION | TS_VFY_IMPRINT | TS_VFY_NONCE);
   if (TS_RESP_verify_response(context.get(), response.get()) != 1)
     return errorf("时间戳服务器的回答与请求不符：%s", opensslReason());
   result<timeStampFacts> facts = checkTimeStamp(reply.value(), data, extraRoots);

@@ -4,9 +4,8 @@
     tsa_responder.py <work folder> [seconds]
 
 Makes a throw-away root (ca.crt) and a time-stamping certificate issued by it (tsa.crt, tsa.key)
-in <work folder>, then answers
-HTTP POSTs of application/timestamp-query on 127.0.0.1 with `openssl ts -reply`. Its first line
-on standard output is the URL to use. It stops by itself after [seconds] (default 120), or as
+in <work folder>, then answers HTTP POSTs of application/timestamp-query on 127.0.0.1 with
+`openssl ts -reply`. Its first line on standard output is the URL to use. It stops by itself after [seconds] (default 120), or as
 soon as its standard input reaches its end, so a test that dies never leaves it running.
 """
 import http.server
@@ -17,6 +16,8 @@ import threading
 import time
 from pathlib import Path
 
+# The signing certificate is named by its SHA-1 (ESS SigningCertificate, not V2): the reference
+# tool could not check a time stamp that names it by SHA-256.
 CONFIG = """\
 [ tsa ]
 default_tsa = tsa_config
@@ -33,7 +34,7 @@ accuracy = secs:1
 ordering = yes
 tsa_name = yes
 ess_cert_id_chain = no
-ess_cert_id_alg = sha256
+ess_cert_id_alg = sha1
 """
 
 
