@@ -33,6 +33,8 @@ struct packageSignature {
 // signature over the canonical SignedInfo under the first embedded certificate (any other
 // signature method is refused, as the host refuses RSA-SHA-256); the certificate valid at the
 // time of a valid time stamp, or else at `options.now`. The error names the first fault found.
+// Stricter than the reference verifier in two points, both of which the format rules out and our
+// signer never writes: it lets a file listed twice pass, and a mimetype with other content.
 result<packageSignature> verifyPackage(const std::filesystem::path& folder,
                                        const verifyOptions& options);
 

@@ -75,10 +75,11 @@ TEST(VerifyPackage, AcceptsTheReferenceFolder) {
   EXPECT_EQ(s->timeStampIgnored, "");
 }
 
-// The changes the reference verifier was tried with, and more that a host must catch. Each
-// starts from a copy of the reference folder; `refusal` is a part of the expected message, or
-// empty where the folder must be accepted.
-TEST(VerifyPackage, JudgesEachChangeAsTheReferenceVerifierDoes) {
+// The changes the reference verifier was tried with, and more. Each starts from a copy of the
+// reference folder; `refusal` is a part of the expected message, or empty where the folder must
+// be accepted. A file listed twice and a mimetype with other content are refused here though the
+// reference verifier lets them pass (signature_oracle_test shows it).
+TEST(VerifyPackage, JudgesEachChange) {
   struct change {
     const char* what;
     std::function<void(const fs::path&)> make;
