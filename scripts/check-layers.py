@@ -15,7 +15,7 @@ from pathlib import Path
 
 LAYERS = [
     ["base", "assets"],  # shared helpers; what is compiled in
-    ["fs"],  # the file-system layer
+    ["fs", "signature"],  # the file-system layer; the panel's package signature (build machine)
     ["prefs"],  # the host's preferences
     ["install"],  # the install engine (its transaction calls the preference step)
     ["app", "testing"],  # the window; the test-support library
