@@ -24,9 +24,10 @@ namespace {
 constexpr uintmax_t maxFileSize = uintmax_t{1} << 30;
 
 result<std::vector<manifestEntry>> manifestOf(const fs::path& folder) {
+  // Both are replaced by what signing writes; anything but a file or a folder there is refused.
   std::error_code ec;
-  if (fs::exists(fs::symlink_status(folder / mimetypeName, ec)) &&
-      !fs::is_regular_file(fs::symlink_status(folder / mimetypeName, ec)))
+  fs::file_status mimetype = fs::symlink_status(folder / mimetypeName, ec);
+  if (fs::exists(mimetype) && !fs::is_regular_file(mimetype))
     return errorf("%s：不是普通文件", displayPath(folder / mimetypeName));
   fs::file_status meta = fs::symlink_status(folder / signaturesFolder, ec);
   if (fs::exists(meta) && !fs::is_directory(meta))
