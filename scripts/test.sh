@@ -5,6 +5,8 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/setup.sh
+# The signature tests' reference verifier (test-only); the test that needs it fails without it.
+bash scripts/fetch-oracle.sh || echo "test: the reference verifier could not be fetched"
 bash scripts/build.sh || { echo "build failed"; echo "0 passed, 1 failed"; exit 1; }
 
 source scripts/wine-env.sh

@@ -1,0 +1,68 @@
+#include "signature/xml_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace pel {
+namespace {
+
+TEST(XmlTree, ReadsElementsAttributesAndText) {
+  result<xmlNode> root = parseXml(
+      "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- c -->"
+      "<a xmlns=\"urn:a\" x='1&amp;2' y=\"t\tab\r\nline\">one&lt;&#x41;&#66;"
+      "<![CDATA[<raw>]]><!-- gone --><b:c xmlns:b=\"urn:b\"/>\r\ntwo</a>\n");
+  ASSERT_TRUE(root.ok()) << root.err().message();
+  EXPECT_EQ(root->name, "a");
+  ASSERT_EQ(root->attributes.size(), 3u);
+  EXPECT_EQ(*findAttribute(root.value(), "x"), "1&2");
+  // Literal white space in a value becomes spaces, a CRLF one space.
+  EXPECT_EQ(*findAttribute(root.value(), "y"), "t ab line");
+  ASSERT_EQ(root->children.size(), 3u);
+  EXPECT_EQ(root->children[0].text, "one<AB<raw>");
+  EXPECT_EQ(root->children[2].text, "\ntwo");
+  xmlScope inside = enterElement(xmlScope{}, root.value());
+  EXPECT_EQ(namespaceOf(root.value(), inside), "urn:a");
+  const xmlNode& c = root->children[1];
+  EXPECT_EQ(localName(c.name), "c");
+  EXPECT_EQ(namespaceOf(c, enterElement(inside, c)), "urn:b");
+}
+
+// signatures.xml comes from outside: what it never holds, and what makes parsers unsafe, is
+// refused with a message.
+TEST(XmlTree, RefusesWhatTheFormatNeverHolds) {
+  std::string deep;
+  for (int i = 0; i <= xmlMaxDepth; ++i) deep += "<a>";
+  for (int i = 0; i <= xmlMaxDepth; ++i) deep += "</a>";
+  const std::string bad[] = {
+      "",
+      "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>",
+      "<a>&e;</a>",
+      "<?pi x?><a/>",
+      "<a><?pi x?></a>",
+      "<a></b>",
+      "<a>",
+      "<a/><b/>",
+      "<a x=\"1\" x=\"2\"/>",
+      "<a x=1/>",
+      "<a x=\"<\"/>",
+      "<p:a/>",
+      "<a p:x=\"1\"/>",
+      "<a xmlns:p=\"\"/>",
+      "<a>\xC3</a>",
+      "<a>\x01</a>",
+      "<a>&#0;</a>",
+      "<a>&#xD800;</a>",
+      "<a>]]></a>",
+      "<a><!-- x -- y --></a>",
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>",
+      deep,
+  };
+  for (const std::string& document : bad) {
+    result<xmlNode> root = parseXml(document);
+    EXPECT_FALSE(root.ok()) << document;
+  }
+}
+
+}  // namespace
+}  // namespace pel
