@@ -89,6 +89,11 @@ void startInstall() {
   }
 }
 
+void endSession(bool ending) {
+  // Whatever the wait gives, nothing is shown: the session is ending.
+  if (ending && userInterface.busy) (void)userInterface.result.waitUntilFilled(sessionEndWait);
+}
+
 void finishInstall() {
   // Only a worker of ours fills the queue, and it does so before posting. A completion message
   // from anywhere else finds the queue empty and changes nothing.

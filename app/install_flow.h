@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <chrono>
+
 namespace pel {
 
 // The worker runs `userInterface.services.install`, and the hand-over and the shutdown block go
@@ -17,5 +19,11 @@ void setAction(const wchar_t* caption, bool enabled);
 void startInstall();
 // The completion message: shows the outcome that the worker put into the queue.
 void finishInstall();
+// WM_ENDSESSION: when the session really ends (the user chose to end it although the install
+// asked to wait), Windows may end the process as soon as the message has been handled. A running
+// install gets up to `sessionEndWait` to finish or roll back first, within the time Windows
+// gives a program that is shutting down.
+inline constexpr std::chrono::milliseconds sessionEndWait{4000};
+void endSession(bool ending);
 
 }  // namespace pel

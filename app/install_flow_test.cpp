@@ -225,5 +225,46 @@ TEST_F(HandOver, ALogoffOrShutdownWaitsForARunningInstallAndSaysWhy) {
   EXPECT_EQ(SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
 }
 
+// "Shut down anyway": the session ends although the install asked to wait, and Windows may end
+// the process once WM_ENDSESSION is handled. The install gets its few seconds to finish first.
+TEST_F(HandOver, AForcedSessionEndWaitsForTheInstallToFinish) {
+  test::openMainWindow(96);
+  fakePlatform::install();
+  fakeEngine::reset("");
+  HWND window = userInterface.window;
+  SendMessageW(window, WM_COMMAND, actionId, 0);
+  ASSERT_TRUE(userInterface.busy);
+
+  // A session end that is called off waits for nothing.
+  SendMessageW(window, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+  EXPECT_FALSE(userInterface.result.waitUntilFilled(std::chrono::milliseconds(0)));
+
+  std::thread finisher([] {
+    Sleep(300);
+    SetEvent(fakeEngine::release);
+  });
+  SendMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+  // Handled only once the worker had handed its outcome over: the install had ended.
+  EXPECT_TRUE(userInterface.result.waitUntilFilled(std::chrono::milliseconds(0)));
+  finisher.join();
+  ASSERT_TRUE(test::pumpUntil([] { return !userInterface.busy; }));
+  EXPECT_TRUE(userInterface.done);
+}
+
+// An install that does not end in time does not hold up the session's end for ever.
+TEST_F(HandOver, AForcedSessionEndWaitsOnlySoLong) {
+  test::openMainWindow(96);
+  fakePlatform::install();
+  fakeEngine::reset("");
+  HWND window = userInterface.window;
+  SendMessageW(window, WM_COMMAND, actionId, 0);
+  ASSERT_TRUE(userInterface.busy);
+  SendMessageW(window, WM_ENDSESSION, TRUE, 0);
+  EXPECT_FALSE(userInterface.result.waitUntilFilled(std::chrono::milliseconds(0)))
+      << "the install was released only afterwards";
+  SetEvent(fakeEngine::release);
+  ASSERT_TRUE(test::pumpUntil([] { return !userInterface.busy; }));
+}
+
 }  // namespace
 }  // namespace pel

@@ -20,6 +20,11 @@ installResult resultQueue::take() {
   return r;
 }
 
+bool resultQueue::waitUntilFilled(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, limit, [&] { return slot_.has_value(); });
+}
+
 std::optional<installResult> resultQueue::tryTake() {
   std::lock_guard lock(mutex_);
   if (!slot_) return std::nullopt;

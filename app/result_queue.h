@@ -2,6 +2,7 @@
 // holds at most one result.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -18,6 +19,8 @@ class resultQueue {
   installResult take();
   // The result when one is there, nothing otherwise; never waits.
   std::optional<installResult> tryTake();
+  // Waits at most `limit` for a result to be there, and leaves it there; true when one is.
+  bool waitUntilFilled(std::chrono::milliseconds limit);
 
  private:
   std::mutex mutex_;

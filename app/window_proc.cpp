@@ -41,6 +41,9 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       // A logoff or shutdown would kill the worker halfway: it waits until the install ends.
       if (userInterface.busy) return FALSE;
       break;
+    case WM_ENDSESSION:
+      endSession(wParam != FALSE);
+      return 0;
     case WM_ERASEBKGND:
       paintBackground(reinterpret_cast<HDC>(wParam));
       return 1;

@@ -75,8 +75,10 @@ std::string expectedMessage(const operationCall& failed, bool afterFinalRename) 
   if (failed.name.starts_with("Reg")) return "配置 AE 扩展加载失败：" + failed.path + "：" + denied;
   if (failed.name == "rename")
     return (isStaging(failed.path) ? "安装扩展失败：" : "备份已有扩展失败：") + denied;
-  // The extraction's own words for a file that cannot be read back or found after unpacking.
-  if (failed.name == "readFile") return "安装文件写入校验失败 " + entryName(failed.path);
+  // The extraction's own words for a file that cannot be read back (with the reason) or found
+  // after unpacking.
+  if (failed.name == "readFile")
+    return "安装文件写入校验失败 " + entryName(failed.path) + "：" + denied;
   if (failed.name == "statFollow") return "安装包缺少 " + entryName(failed.path);
   return denied;  // status, attributes, folder creation, writing an entry: unchanged
 }

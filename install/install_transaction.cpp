@@ -16,6 +16,7 @@ namespace pel {
 namespace {
 
 constexpr char noAppData[] = "无法定位当前用户的应用数据目录";
+constexpr char hashInPath[] = "扩展目录的路径含有“#”，AE 无法从这样的文件夹加载扩展 %s";
 constexpr char pathTakenByFile[] = "扩展路径已被文件占用 %s";
 constexpr char backupFailed[] = "备份已有扩展失败：%w";
 constexpr char restoreFailed[] = "恢复旧扩展失败。备份位于 %s：%w";
@@ -127,6 +128,10 @@ error installPayload(const installOptions& options, std::string_view payload,
   const fileSystemOperations& fs = env.fs;
   if (appData.empty() || !isAbsolutePath(appData)) return newError(noAppData);
   installPaths paths = pathsBelow(appData);
+  // The host's extension system takes '#' in an extension's path for a delimiter and never loads
+  // the panel: an install there would report a success that the user cannot use.
+  if (paths.extensionsFolder.find('#') != std::string::npos)
+    return errorf(hashInPath, paths.extensionsFolder);
   for (const std::string& folder : {paths.extensionsFolder, paths.backupRoot}) {
     if (error e = verifyPlainPath(folder, fs)) return e;
     if (error e = fs.createFolderTree(folder)) return e;
@@ -151,10 +156,14 @@ installResult install(const installOptions& options, const installEnvironment& e
   if (!lock.ok()) return {std::move(lock).err(), false};
 
   installResult outcome;
+  // The preference files there are now: one that the run loses (a replacement that Windows could
+  // not finish, a scanner holding every copy) must still show the notice afterwards.
+  const std::vector<std::string> preferencesBefore = preferenceFiles(options.profileRoot, env.fs);
   outcome.err = installPayload(options, compiledPayload(), env);
   // Asked while the lock is still held, so that no other installer changes the files meanwhile.
   if (!outcome.err)
-    outcome.scriptPermissionOff = scriptPermissionStillDisabled(options.profileRoot, env.fs);
+    outcome.scriptPermissionOff =
+        scriptPermissionStillDisabled(options.profileRoot, env.fs, preferencesBefore);
   lock.value().release();
   return outcome;
 }

@@ -19,8 +19,9 @@ namespace pel {
 // folder and the backup root, once created, stay. The preference step never fails the run. Every
 // file-system call, the extraction's and the preference step's included, goes through `env.fs`,
 // and the debug-mode step gets `env.registry`. An `appData` that is not an absolute path
-// (isAbsolutePath; empty included) fails at once with "无法定位当前用户的应用数据目录", before any
-// operation.
+// (isAbsolutePath; empty included) fails at once with "无法定位当前用户的应用数据目录", and an
+// extensions folder whose path holds '#' (which the host cannot load extensions from) with a
+// message naming it, both before any operation.
 error installPayload(const installOptions& options, std::string_view payload,
                      const installEnvironment& env);
 

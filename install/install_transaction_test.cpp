@@ -153,9 +153,29 @@ TEST(installPayloadTest, stagingFoldersThatKilledRunsLeftAreRemovedAndNothingEls
 // An empty or relative application-data path would put every folder below the current folder
 // or the current drive's root: refused before any operation. Every operation would fail here
 // anyway, so that a regression cannot write there.
-TEST(installPayloadTest, appDataThatIsNotAnAbsolutePathTouchesNothing) {
+//
+// A '#' anywhere in the extensions folder's path (a user name such as "a#b" puts one into the
+// roaming folder) is a delimiter to the host's extension system, which then never loads the
+// panel: refused as well, naming the folder, before any folder or registry value is made.
+TEST(installPayloadTest, appDataThatCannotServeTouchesNothing) {
   installFixture f;
-  for (const char* appData : {"", "foo", "\\foo", "C:foo", "C:", "\\\\server", "\\\\?\\C:\\x"}) {
+  const std::string noAppData = "无法定位当前用户的应用数据目录";
+  const std::string withHash = joinPath(f.temp.path(), "a#b", "Roaming");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", noAppData},
+      {"foo", noAppData},
+      {"\\foo", noAppData},
+      {"C:foo", noAppData},
+      {"C:", noAppData},
+      {"\\\\server", noAppData},
+      {"\\\\?\\C:\\x", noAppData},
+      {withHash, "扩展目录的路径含有“#”，AE 无法从这样的文件夹加载扩展 " +
+                     joinPath(withHash, "Adobe", "CEP", "extensions")},
+      {"C:\\Users\\#\\AppData\\Roaming",
+       "扩展目录的路径含有“#”，AE 无法从这样的文件夹加载扩展 "
+       "C:\\Users\\#\\AppData\\Roaming\\Adobe\\CEP\\extensions"},
+  };
+  for (const auto& [appData, message] : cases) {
     int calls = 0;
     installEnvironment env = watched([&](const operationCall&) -> std::optional<uint32_t> {
       ++calls;
@@ -166,7 +186,7 @@ TEST(installPayloadTest, appDataThatIsNotAnAbsolutePathTouchesNothing) {
     installOptions options = f.options();
     options.appData = appData;
     error e = installPayload(options, compiledPayload(), env);
-    EXPECT_EQ(e.message(), "无法定位当前用户的应用数据目录") << appData;
+    EXPECT_EQ(e.message(), message) << appData;
     EXPECT_EQ(calls, 0) << appData;
     EXPECT_FALSE(preferencesAsked) << appData;
   }

@@ -34,6 +34,9 @@ inline constexpr std::string_view payloadBadLength = "安装包文件长度异�
 inline constexpr std::string_view payloadInvalidName = "安装包包含无效文件 %s";
 inline constexpr std::string_view payloadDigestMismatch = "安装文件校验失败 %s";
 inline constexpr std::string_view payloadWriteMismatch = "安装文件写入校验失败 %s";
+// The same, when the written file cannot be read back at all: the platform's reason follows (a
+// scanner that blocked or removed the file says so in its own words).
+inline constexpr std::string_view payloadWriteUnreadable = "安装文件写入校验失败 %s：%w";
 inline constexpr std::string_view payloadExtraData = "安装包包含多余数据";
 inline constexpr std::string_view payloadMissingEntry = "安装包缺少 %s";
 

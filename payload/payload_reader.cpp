@@ -76,8 +76,8 @@ error readEntry(inflatedStream& in, sha256Hasher& hasher, const std::string& tar
   if (error err = sink.writeNewFile(path, data)) return err;
 
   result<std::string> written = sink.readFile(path);
-  if (!written.ok() || !digestMatches(hasher, written.value(), stored))
-    return errorf(payloadWriteMismatch, name);
+  if (!written.ok()) return errorf(payloadWriteUnreadable, name, written.err());
+  if (!digestMatches(hasher, written.value(), stored)) return errorf(payloadWriteMismatch, name);
   return {};
 }
 

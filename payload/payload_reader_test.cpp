@@ -107,12 +107,21 @@ TEST(PayloadReader, EachEntryIsWrittenAndReadBackBeforeTheNextAndRequiredOnesLas
   EXPECT_EQ(sink.log, want);
 }
 
+// Bytes that differ say only that; a read that fails keeps the platform's reason, so that a file a
+// scanner blocked reads as that and not as a damaged download.
 TEST(PayloadReader, ReadBackThatDiffersOrFails) {
   for (bool spoil : {true, false}) {
     recordingSink sink;
     (spoil ? sink.spoil : sink.fail) = entryPath(target, "host/bridge.jsxbin");
     error err = readPayload(deflated(containerOf(requiredEntries())), target, sink);
-    EXPECT_EQ(err.message(), "安装文件写入校验失败 host/bridge.jsxbin") << spoil;
+    if (spoil) {
+      EXPECT_EQ(err.message(), "安装文件写入校验失败 host/bridge.jsxbin");
+      EXPECT_EQ(err.systemCode(), 0u);
+    } else {
+      EXPECT_EQ(err.message(),
+                "安装文件写入校验失败 host/bridge.jsxbin：" + systemError(5).message());
+      EXPECT_TRUE(isSystemError(err, 5));
+    }
     // Nothing after the failing entry is touched.
     EXPECT_EQ(sink.log.back(), "read " + sink.spoil + sink.fail);
   }

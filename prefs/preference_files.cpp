@@ -170,7 +170,12 @@ void configurePreferences(const std::string& profileRoot, const std::string& bac
   }
 }
 
-bool scriptPermissionStillDisabled(const std::string& profileRoot, const fileSystemOperations& fs) {
+bool scriptPermissionStillDisabled(const std::string& profileRoot, const fileSystemOperations& fs,
+                                   const std::vector<std::string>& earlierFiles) {
+  for (const std::string& file : earlierFiles) {
+    result<uint32_t> attributes = fs.attributes(file);
+    if (!attributes.ok() && isNotFound(attributes.err())) return true;
+  }
   for (const std::string& file : preferenceFiles(profileRoot, fs)) {
     result<std::string> data = readPreferenceFile(file, fs);
     if (!data.ok()) continue;

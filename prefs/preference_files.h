@@ -56,9 +56,12 @@ void configurePreferences(const std::string& profileRoot, const std::string& bac
                           const std::function<bool()>& mayWrite,
                           const fileSystemOperations& fs = realFileSystem());
 
-// True when a readable preference file has the network entry present and switched off.
+// True when a readable preference file has the network entry present and switched off, or when a
+// file of `earlierFiles` (the preference files before the run) no longer exists: its backup holds
+// the old contents, but the host now runs without them, scripts off.
 [[nodiscard]] bool scriptPermissionStillDisabled(const std::string& profileRoot,
-                                                 const fileSystemOperations& fs = realFileSystem());
+                                                 const fileSystemOperations& fs = realFileSystem(),
+                                                 const std::vector<std::string>& earlierFiles = {});
 
 // True only when the whole process list could be read and no host process ("afterfx.exe",
 // "aerender.exe", "aerendercore.exe" in any letter case) is running.

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 #include "base/handles.h"
@@ -81,10 +82,12 @@ installResult installWith(const installOptions& options, std::string_view payloa
     return timers.time("canWriteAEPreferences", test);
   };
   installResult outcome;
+  const std::vector<std::string> preferencesBefore =
+      timers.time("preferenceFiles", [&] { return preferenceFiles(options.profileRoot, env.fs); });
   outcome.err = installPayload(options, payload, env);
   if (!outcome.err) {
     outcome.scriptPermissionOff = timers.time("scriptPermissionStillDisabled", [&] {
-      return scriptPermissionStillDisabled(options.profileRoot, env.fs);
+      return scriptPermissionStillDisabled(options.profileRoot, env.fs, preferencesBefore);
     });
   }
   timers.time("release", [&] {
