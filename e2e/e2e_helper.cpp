@@ -7,7 +7,11 @@
 //   e2e_helper record <file> <argument>...
 //       writes the arguments after the file name, separated by spaces, into the file as UTF-8:
 //       a shell association pointed at it shows what the shell was asked to open.
-// Exit status 0, 2 when the lock is held elsewhere, 3 for a usage, event or file failure.
+//   e2e_helper load <dll>
+//       loads the DLL by bare name with the default search order, as a program that never
+//       restricted it would: the planted-DLL test's proof that a planted DLL is seen when loaded.
+// Exit status 0, 2 when the lock is held elsewhere, 3 for a usage, event or file failure; `load`
+// gives 0 when the DLL loaded and 1 when it did not.
 #include <windows.h>
 
 #include <string>
@@ -67,5 +71,6 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (mode == L"lock" && argc == 4) return holdLock(argv[2], argv[3]);
   if (mode == L"record" && argc >= 3) return record(argv[2], argc - 3, argv + 3);
+  if (mode == L"load" && argc == 3) return LoadLibraryW(argv[2]) != nullptr ? 0 : 1;
   return 3;
 }

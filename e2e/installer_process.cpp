@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <string_view>
+#include <utility>
 
 namespace pel::e2e {
 
@@ -26,23 +27,35 @@ std::optional<DWORD> childProcess::waitForExit(std::chrono::milliseconds limit) 
   return status;
 }
 
-std::wstring environmentWithAppData(const std::wstring& appData) {
+std::wstring environmentWith(const std::vector<std::pair<std::wstring, std::wstring>>& variables) {
+  auto replaced = [&](std::wstring_view entry) {
+    for (const auto& [name, value] : variables)
+      if (entry.size() > name.size() && entry[name.size()] == L'=' &&
+          _wcsnicmp(entry.data(), name.c_str(), name.size()) == 0)
+        return true;
+    return false;
+  };
   std::wstring block;
   wchar_t* strings = GetEnvironmentStringsW();
   if (strings != nullptr) {
-    constexpr std::wstring_view name = L"AppData=";
     for (const wchar_t* entry = strings; *entry != L'\0'; entry += wcslen(entry) + 1) {
       const std::wstring_view text(entry);
-      if (text.size() >= name.size() && _wcsnicmp(entry, name.data(), name.size()) == 0) continue;
+      if (replaced(text)) continue;
       block.append(text);
       block.push_back(L'\0');
     }
     FreeEnvironmentStringsW(strings);
   }
-  block.append(L"AppData=").append(appData);
-  block.push_back(L'\0');
+  for (const auto& [name, value] : variables) {
+    block.append(name).append(L"=").append(value);
+    block.push_back(L'\0');
+  }
   block.push_back(L'\0');
   return block;
+}
+
+std::wstring environmentWithAppData(const std::wstring& appData) {
+  return environmentWith({{L"AppData", appData}});
 }
 
 result<childProcess> startProcess(const std::wstring& program, const std::wstring& arguments,

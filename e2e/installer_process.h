@@ -7,6 +7,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -32,8 +33,10 @@ class childProcess {
   DWORD id_;
 };
 
-// The environment of this process with `AppData` set to `appData` (the name compared without
-// regard to letter case, as Windows does), as a CreateProcessW environment block.
+// The environment of this process with each variable of `variables` set to its value (names
+// compared without regard to letter case, as Windows does), as a CreateProcessW environment block.
+std::wstring environmentWith(const std::vector<std::pair<std::wstring, std::wstring>>& variables);
+// The environment of this process with `AppData` set to `appData`.
 std::wstring environmentWithAppData(const std::wstring& appData);
 
 // Starts `program` with `arguments` (already quoted as needed) in `environment`, or in this

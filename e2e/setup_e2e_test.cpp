@@ -183,10 +183,12 @@ class SetupProgram : public ::testing::Test {
     test::writeFile(preferences_, preferencesBefore);
   }
 
-  // Starts the installer and waits for its window in the Ready state.
-  void start(std::optional<childProcess>& process, HWND& window) {
-    result<childProcess> started =
-        startProcess(programPath(), L"", environmentWithAppData(widen(appData_)));
+  // Starts the installer (`program`, or the one under test) and waits for its window in the
+  // Ready state. `environment` replaces the one with this profile's AppData.
+  void start(std::optional<childProcess>& process, HWND& window,
+             const std::wstring& program = programPath(), std::wstring environment = {}) {
+    if (environment.empty()) environment = environmentWithAppData(widen(appData_));
+    result<childProcess> started = startProcess(program, L"", environment);
     ASSERT_TRUE(started.ok()) << started.err().message();
     process.emplace(std::move(started).value());
     window = waitForTopWindow(process->id(), mainClass, 60s);
@@ -477,6 +479,72 @@ TEST_F(SetupProgram, LoadsTheShellOnlyWhenTheSiteButtonOpensTheSite) {
 
   PostMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_EQ(process->waitForExit(30s), std::optional<DWORD>(0));
+}
+
+// The DLLs that the shell and COM load by name, after start, when the site button opens the site
+// and the completion view decodes and enlarges the launch picture (as WINEDEBUG=+loaddll lists
+// them), and shell32 itself, which the window loads when the site button is first pressed.
+constexpr const wchar_t* onDemandDlls[] = {PEL_PLANTED_DLLS};
+
+// Windows looks for a DLL that is loaded by bare name in the program's own folder first: for an
+// installer that is the Downloads folder, where a malicious DLL can wait. Marker DLLs under the
+// names of DLLs loaded on demand lie beside a copy of the installer, and Wine is told to prefer
+// such a file to its own (WINEDLLOVERRIDES "n,b"), as Windows takes the first file it finds: none
+// may load while the window opens the site and shows the launch picture.
+TEST_F(SetupProgram, LoadsNoDllPlantedBesideIt) {
+  ASSERT_NO_FATAL_FAILURE(seedProfile());
+  const test::temporaryFolder downloads("pelmora-downloads-");
+  const test::temporaryFolder markers("pelmora-markers-");
+  const std::wstring program = widen(joinPath(downloads.path(), "pelmora-setup.exe"));
+  ASSERT_TRUE(CopyFileW(programPath().c_str(), program.c_str(), FALSE));
+  std::wstring names;
+  for (const wchar_t* dll : onDemandDlls) {
+    const std::wstring planted = widen(joinPath(downloads.path(), narrow(dll) + ".dll"));
+    ASSERT_TRUE(CopyFileW(programFile(L"planted_marker.dll").c_str(), planted.c_str(), FALSE));
+    names += (names.empty() ? L"" : L",") + std::wstring(dll);
+  }
+  wchar_t overrides[1024] = {};
+  const DWORD n = GetEnvironmentVariableW(L"WINEDLLOVERRIDES", overrides, 1024);
+  const std::wstring kept = n > 0 && n < 1024 ? std::wstring(overrides, n) + L";" : L"";
+  const std::wstring environment = environmentWith({{L"AppData", widen(appData_)},
+                                                    {L"PEL_PLANTED_MARKERS", widen(markers.path())},
+                                                    {L"WINEDLLOVERRIDES", kept + names + L"=n,b"}});
+
+  // The proof that a planted DLL is seen: a program beside them that loads one by bare name with
+  // the default search order gets a planted file (the DLL itself or one it depends on) and fails.
+  const std::wstring loader = widen(joinPath(downloads.path(), "loader.exe"));
+  ASSERT_TRUE(CopyFileW(programFile(L"e2e_helper.exe").c_str(), loader.c_str(), FALSE));
+  result<childProcess> control = startProcess(loader, L"load shlwapi.dll", environment);
+  ASSERT_TRUE(control.ok()) << control.err().message();
+  EXPECT_EQ(control.value().waitForExit(30s), std::optional<DWORD>(1)) << "the planted DLL loads";
+  const std::vector<std::string> seen = test::listNames(markers.path());
+  EXPECT_FALSE(seen.empty()) << "no planted DLL was loaded by a program that looks beside itself";
+  for (const std::string& name : seen) test::removeTree(joinPath(markers.path(), name));
+
+  std::optional<childProcess> process;
+  HWND window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(start(process, window, program, environment));
+  EXPECT_EQ(test::listNames(markers.path()), std::vector<std::string>{}) << "loaded at start";
+  const windowState done = install(window);
+  ASSERT_EQ(done.status, succeededStatus) << shownError(window);
+
+  const test::temporaryFolder opened("pelmora-site-");
+  const std::string record = joinPath(opened.path(), "opened.txt");
+  const registryValueOverride association(
+      HKEY_CLASSES_ROOT, L"https\\shell\\open\\command", L"",
+      L"\"" + programFile(L"e2e_helper.exe") + L"\" record \"" + widen(record) + L"\" \"%1\"");
+  ASSERT_TRUE(association.ok());
+  pressButton(GetDlgItem(window, siteId));
+  ASSERT_TRUE(waitUntil([&] { return test::isFile(record); }, 30s)) << "the shell started nothing";
+
+  pressButton(GetDlgItem(window, guideButtonId));
+  HWND guide = waitForTopWindow(process->id(), guideClass, 10s);
+  ASSERT_NE(guide, nullptr) << "the launch-picture window did not open";
+  pressKey(guide, VK_ESCAPE);
+  EXPECT_TRUE(waitUntil([&] { return topWindows(process->id(), guideClass).empty(); }, 10s));
+  finish(*process, window);
+
+  EXPECT_EQ(test::listNames(markers.path()), std::vector<std::string>{});
 }
 
 // Named events of this test run, for the lock-holding helper.
