@@ -41,9 +41,9 @@ result<std::string> readFile(const systemCalls& calls, const std::string& path, 
   uniqueFile file(calls.createFile(wide->c_str(), GENERIC_READ,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN));
-  // The system's own code, whatever it is: a scanner that has found the file infected fails the
-  // open (ERROR_VIRUS_INFECTED) or a read (ERROR_VIRUS_DELETED) with it, and its text tells the
-  // user what happened.
+  // Here and below, the system's own code, whatever it is: a scanner that refuses the file fails
+  // the open or a read with ERROR_VIRUS_INFECTED or ERROR_VIRUS_DELETED, and only the system's
+  // text for that code tells the user what happened.
   if (!file) return lastError();
   const uint64_t wanted = maxBytes + 1;
   // The size only sizes the buffer, so that a large file is read in place without growing it.
