@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "app/com_apartment.h"
 #include "app/texts.h"
 #include "app/user_interface.h"
 #include "app/window_constants.h"
@@ -18,30 +19,13 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-// ole32, loaded at the first decode rather than imported, and kept from then on: COM may keep
-// threads and objects of its own after the last CoUninitialize of a thread.
-const uniqueModule& ole32() {
-  static const uniqueModule library = loadSystemLibrary(L"ole32.dll");
-  return library;
-}
-
 // COM for the decoder, for as long as one decode runs on this thread. The imaging component
 // comes with the factory that COM creates: a window that never shows the picture loads neither
 // it nor ole32.
 class comSession {
  public:
   comSession()
-      : uninitialize_(procedureOf<decltype(CoUninitialize)>(ole32(), "CoUninitialize")),
-        createInstance_(procedureOf<decltype(CoCreateInstance)>(ole32(), "CoCreateInstance")) {
-    auto initialize = procedureOf<decltype(CoInitializeEx)>(ole32(), "CoInitializeEx");
-    initialised_ = initialize != nullptr && uninitialize_ != nullptr &&
-                   SUCCEEDED(initialize(nullptr, COINIT_APARTMENTTHREADED));
-  }
-  ~comSession() {
-    if (initialised_) uninitialize_();
-  }
-  comSession(const comSession&) = delete;
-  comSession& operator=(const comSession&) = delete;
+      : createInstance_(procedureOf<decltype(CoCreateInstance)>(ole32(), "CoCreateInstance")) {}
 
   template <class I>
   HRESULT create(REFCLSID type, ComPtr<I>& object) const {
@@ -50,9 +34,8 @@ class comSession {
   }
 
  private:
-  decltype(CoUninitialize)* uninitialize_;
+  const comApartment apartment_{COINIT_APARTMENTTHREADED};
   decltype(CoCreateInstance)* createInstance_;
-  bool initialised_ = false;
 };
 
 std::string_view compiledGuide() {

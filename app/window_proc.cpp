@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include "app/com_apartment.h"
 #include "app/install_flow.h"
 #include "app/launch_guide.h"
 #include "app/painting.h"
@@ -15,13 +16,16 @@ namespace {
 
 // shell32 serves only this button, so it is loaded when the button is pressed rather than
 // imported: an imported shell32 and everything it imports would be loaded before the window
-// shows, on every run. Once loaded it stays: ShellExecuteW may leave work running in shell32 or
-// in the extensions it brings in after it returns.
+// shows, on every run. Once loaded it stays for the rest of the process: ShellExecuteW may leave
+// work running in shell32 or in the extensions it brings in after it returns.
 void openSite(HWND window) {
-  static const uniqueModule shell32 = loadSystemLibrary(L"shell32.dll");
-  if (auto shellExecute = procedureOf<decltype(ShellExecuteW)>(shell32, "ShellExecuteW")) {
-    shellExecute(window, nullptr, siteAddress, nullptr, nullptr, SW_SHOWNORMAL);
-  }
+  static const HMODULE shell32 = loadSystemLibraryForProcess(L"shell32.dll");
+  auto shellExecute = procedureOf<decltype(ShellExecuteW)>(shell32, "ShellExecuteW");
+  if (shellExecute == nullptr) return;
+  // The handler of the address may be reached through COM, which ShellExecuteW expects the
+  // calling thread to have initialised, apartment-threaded and without OLE1 DDE.
+  const comApartment com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  shellExecute(window, nullptr, siteAddress, nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 }  // namespace

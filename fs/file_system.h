@@ -6,7 +6,9 @@
 //
 // Paths are UTF-8 with "\" separators. Every operation gives the platform's error unchanged (a
 // path holding a NUL byte is refused as ERROR_INVALID_NAME before the platform sees it, since it
-// would end the wide string early and name a shorter path).
+// would end the wide string early and name a shorter path). Absolute paths reach Win32 in their
+// "\\?\" form (fs/long_path.h), so no length below 32,767 characters fails, with or without the
+// LongPathsEnabled policy.
 #pragma once
 
 #include <cstdint>
@@ -74,10 +76,21 @@ struct fileSystemOperations {
   // ReplaceFileW(replaced, replacement, NULL, 0, NULL, NULL): on success `replaced` holds the
   // replacement's contents and the replacement's name is gone.
   std::function<error(const std::string& replaced, const std::string& replacement)> replace;
+
+  // --- Waiting.
+  // Sleeps for `milliseconds`. The retries of withHoldRetries (fs/hold_retries.h) wait only
+  // through it, so a test's fake counts the waits and never sleeps.
+  std::function<void(uint32_t milliseconds)> wait;
 };
 
 #ifdef _WIN32
-// The real operations, on the Win32 API. The table lives for the whole program.
+// The real operations, on the Win32 API, with rename, replace and the removals retried while a
+// scanner or an indexer holds a file (withHoldRetries over win32FileSystem). The table lives for
+// the whole program.
+//
+// A copy whose member is replaced runs the replacement in place of that member's retries: a fault
+// test that fails a rename with ERROR_ACCESS_DENIED sees it fail once, at once, and never waits.
+// The members it leaves alone keep retrying, with real waits.
 const fileSystemOperations& realFileSystem();
 #endif
 

@@ -6,8 +6,10 @@
 #include <windows.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/handles.h"
 #include "base/paths.h"
 #include "fs/plain_path.h"
 #include "testing/files.h"
@@ -111,6 +113,24 @@ TEST_F(RealFileSystem, RenameNeverReplacesAndRemoveTreeTakesReadOnlyFiles) {
   EXPECT_FALSE(test::exists(joinPath(root, "a")));
   EXPECT_FALSE(fs.rename(joinPath(root, "b"), joinPath(root, "a")));
   EXPECT_EQ(test::readFile(joinPath(root, "a")), "y");
+}
+
+// A scanner that opens a fresh file for a moment, as Wine too refuses to remove a file that is
+// open without FILE_SHARE_DELETE: the real table waits the hold out.
+TEST_F(RealFileSystem, WaitsOutAFileHeldForAMoment) {
+  const std::string path = joinPath(root, "fresh.txt");
+  test::writeFile(path, "x");
+  uniqueFile held{CreateFileW(test::longPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr)};
+  ASSERT_TRUE(held);
+  std::thread scanner([&held] {
+    Sleep(100);
+    held.reset();
+  });
+  error removed = fs.removeFile(path);
+  scanner.join();
+  EXPECT_FALSE(removed) << removed.message();
+  EXPECT_FALSE(test::exists(path));
 }
 
 // A NUL would end the wide string early and the call would act on a shorter path: "a\0b" would

@@ -15,9 +15,10 @@ namespace pel {
 result<std::string> randomHexName();
 
 // Draws names `prefix` + randomHexName() in `folder` until `create` makes one, at most `attempts`
-// of them, and gives the path made. `create` gives 0 once it has made the path, or the system
-// error that stopped it: a name that exists already (ERROR_FILE_EXISTS, ERROR_ALREADY_EXISTS)
-// costs another draw, any other error ends the search.
+// of them, and gives the path made. `create` gets each path in the form for a W call
+// (win32::widePath) and gives 0 once it has made the path, or the system error that stopped
+// it: a name that exists already (ERROR_FILE_EXISTS, ERROR_ALREADY_EXISTS) costs another draw,
+// any other error ends the search.
 result<std::string> createWithNewName(const std::string& folder, std::string_view prefix,
                                       int attempts,
                                       const std::function<uint32_t(const std::wstring&)>& create);

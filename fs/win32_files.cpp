@@ -34,13 +34,16 @@ error close(uniqueFile file) {
 
 }  // namespace
 
-result<std::string> readFile(const std::string& path, uint64_t maxBytes) {
+result<std::string> readFile(const systemCalls& calls, const std::string& path, uint64_t maxBytes) {
   result<std::wstring> wide = widePath(path);
   if (!wide.ok()) return std::move(wide).err();
   // The host may have its preference file open; sharing everything keeps it undisturbed.
-  uniqueFile file(CreateFileW(wide->c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  uniqueFile file(calls.createFile(wide->c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN));
+  // Here and below, the system's own code, whatever it is: a scanner that refuses the file fails
+  // the open or a read with ERROR_VIRUS_INFECTED or ERROR_VIRUS_DELETED, and only the system's
+  // text for that code tells the user what happened.
   if (!file) return lastError();
   const uint64_t wanted = maxBytes + 1;
   // The size only sizes the buffer, so that a large file is read in place without growing it.
@@ -70,22 +73,22 @@ result<std::string> readFile(const std::string& path, uint64_t maxBytes) {
   return data;
 }
 
-error writeNewFile(const std::string& path, std::string_view data) {
+error writeNewFile(const systemCalls& calls, const std::string& path, std::string_view data) {
   result<std::wstring> wide = widePath(path);
   if (!wide.ok()) return std::move(wide).err();
   // CREATE_NEW is the exclusive create: an existing file (or folder) of that name fails.
-  uniqueFile file{CreateFileW(wide->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr)};
+  uniqueFile file{
+      calls.createFile(wide->c_str(), GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL)};
   if (!file) return lastError();
   error written = writeAll(file.get(), data);
   return joinErrors({written, close(std::move(file))});
 }
 
-error writeFile(const std::string& path, std::string_view data) {
+error writeFile(const systemCalls& calls, const std::string& path, std::string_view data) {
   result<std::wstring> wide = widePath(path);
   if (!wide.ok()) return std::move(wide).err();
-  uniqueFile file(CreateFileW(wide->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  uniqueFile file(
+      calls.createFile(wide->c_str(), GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL));
   if (!file) return lastError();
   error written = writeAll(file.get(), data);
   error flushed;
@@ -93,42 +96,43 @@ error writeFile(const std::string& path, std::string_view data) {
   return joinErrors({written, flushed, close(std::move(file))});
 }
 
-result<std::string> createUniqueFile(const std::string& folder, std::string_view prefix) {
+result<std::string> createUniqueFile(const systemCalls& calls, const std::string& folder,
+                                     std::string_view prefix) {
   result<std::wstring> wideFolder = widePath(folder);
   if (!wideFolder.ok()) return std::move(wideFolder).err();
   // CREATE_NEW never opens a file that exists. With 64 random bits a clash means someone made
   // the name on purpose; a few tries suffice.
-  return createWithNewName(folder, prefix, 8, [](const std::wstring& path) -> uint32_t {
-    uniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  return createWithNewName(folder, prefix, 8, [&calls](const std::wstring& path) -> uint32_t {
+    uniqueFile file(
+        calls.createFile(path.c_str(), GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL));
     return file ? ERROR_SUCCESS : GetLastError();
   });
 }
 
-error removeFile(const std::string& path) {
+error removeFile(const systemCalls& calls, const std::string& path) {
   result<std::wstring> wide = widePath(path);
   if (!wide.ok()) return std::move(wide).err();
-  if (!DeleteFileW(wide->c_str())) return lastError();
+  if (!calls.deleteFile(wide->c_str())) return lastError();
   return {};
 }
 
-error rename(const std::string& from, const std::string& to) {
+error rename(const systemCalls& calls, const std::string& from, const std::string& to) {
   result<std::wstring> wideFrom = widePath(from);
   if (!wideFrom.ok()) return std::move(wideFrom).err();
   result<std::wstring> wideTo = widePath(to);
   if (!wideTo.ok()) return std::move(wideTo).err();
   // No MOVEFILE_REPLACE_EXISTING: an existing destination is a failure, never overwritten.
-  if (!MoveFileExW(wideFrom->c_str(), wideTo->c_str(), 0)) return lastError();
+  if (!calls.moveFile(wideFrom->c_str(), wideTo->c_str(), 0)) return lastError();
   return {};
 }
 
-error replace(const std::string& replaced, const std::string& replacement) {
+error replace(const systemCalls& calls, const std::string& replaced,
+              const std::string& replacement) {
   result<std::wstring> wideReplaced = widePath(replaced);
   if (!wideReplaced.ok()) return std::move(wideReplaced).err();
   result<std::wstring> wideReplacement = widePath(replacement);
   if (!wideReplacement.ok()) return std::move(wideReplacement).err();
-  if (!ReplaceFileW(wideReplaced->c_str(), wideReplacement->c_str(), nullptr, 0, nullptr, nullptr))
-    return lastError();
+  if (!calls.replaceFile(wideReplaced->c_str(), wideReplacement->c_str())) return lastError();
   return {};
 }
 

@@ -5,7 +5,6 @@
 #include "base/bcrypt_library.h"
 #include "base/handles.h"
 #include "base/paths.h"
-#include "base/utf.h"
 #include "fs/random_name.h"
 #include "fs/win32_operations.h"
 
@@ -34,7 +33,9 @@ result<std::string> createWithNewName(const std::string& folder, std::string_vie
     result<std::string> random = randomHexName();
     if (!random.ok()) return std::move(random).err();
     std::string path = joinPath(folder, std::string(prefix) + random.value());
-    uint32_t code = create(widen(path));
+    result<std::wstring> wide = win32::widePath(path);
+    if (!wide.ok()) return std::move(wide).err();
+    uint32_t code = create(wide.value());
     if (code == ERROR_SUCCESS) return path;
     if ((code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) || i + 1 == attempts)
       return systemError(code);
@@ -45,45 +46,58 @@ namespace win32 {
 
 namespace {
 
-bool isExistingFolder(const std::wstring& path) {
-  DWORD attributes = GetFileAttributesW(path.c_str());
+bool isExistingFolder(const systemCalls& calls, const std::wstring& path) {
+  DWORD attributes = calls.getFileAttributes(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-error createFolderTree(const std::string& folder, const std::wstring& wide) {
+error createFolderTree(const systemCalls& calls, const std::string& folder,
+                       const std::wstring& wide) {
   // Most calls find the folder made already (extraction creates one per entry): one attribute
   // read settles them.
-  if (isExistingFolder(wide)) return {};
-  if (CreateDirectoryW(wide.c_str(), nullptr)) return {};
+  if (isExistingFolder(calls, wide)) return {};
+  if (calls.createDirectory(wide.c_str())) return {};
   DWORD code = GetLastError();
   if (code == ERROR_ALREADY_EXISTS) {
     // Made meanwhile by someone else, or a file of that name.
-    return isExistingFolder(wide) ? error() : systemError(code);
+    return isExistingFolder(calls, wide) ? error() : systemError(code);
   }
   if (code != ERROR_PATH_NOT_FOUND) return systemError(code);
   std::string parent = parentPath(folder);
   if (parent == folder) return systemError(code);
-  if (error e = createFolderTree(parent, widen(parent))) return e;
-  if (CreateDirectoryW(wide.c_str(), nullptr)) return {};
+  result<std::wstring> wideParent = widePath(parent);
+  if (!wideParent.ok()) return std::move(wideParent).err();
+  if (error e = createFolderTree(calls, parent, wideParent.value())) return e;
+  if (calls.createDirectory(wide.c_str())) return {};
   code = GetLastError();
-  if (code == ERROR_ALREADY_EXISTS && isExistingFolder(wide)) return {};
+  if (code == ERROR_ALREADY_EXISTS && isExistingFolder(calls, wide)) return {};
   return systemError(code);
 }
 
-error removeEntry(const std::string& path, DWORD attributes);
+// The removal works on the UTF-16 names that the enumeration gives, never on UTF-8 copies: a name
+// that is not valid UTF-16 (NTFS keeps any 16-bit units, unpaired surrogates too) would become
+// U+FFFD in UTF-8 and name another entry, or none.
+error removeEntry(const systemCalls& calls, const std::wstring& path, DWORD attributes);
 
-error removeFolderContents(const std::string& path) {
+std::wstring childPath(const std::wstring& folder, std::wstring_view name) {
+  std::wstring path = folder;
+  if (!path.ends_with(L'\\')) path += L'\\';
+  path += name;
+  return path;
+}
+
+error removeFolderContents(const systemCalls& calls, const std::wstring& path) {
   WIN32_FIND_DATAW found{};
-  uniqueFind search{FindFirstFileW(widen(joinPath(path, "*")).c_str(), &found)};
+  uniqueFind search{calls.findFirstFile(childPath(path, L"*").c_str(), &found)};
   if (!search) return lastError();
   error first;
   for (;;) {
     std::wstring_view name = found.cFileName;
     if (name != L"." && name != L"..") {
-      error e = removeEntry(joinPath(path, narrow(name)), found.dwFileAttributes);
+      error e = removeEntry(calls, childPath(path, name), found.dwFileAttributes);
       if (e && !first) first = e;
     }
-    if (!FindNextFileW(search.get(), &found)) {
+    if (!calls.findNextFile(search.get(), &found)) {
       DWORD code = GetLastError();
       if (code != ERROR_NO_MORE_FILES && !first) first = systemError(code);
       break;
@@ -92,54 +106,55 @@ error removeFolderContents(const std::string& path) {
   return first;
 }
 
-error removeEntry(const std::string& path, DWORD attributes) {
-  std::wstring wide = widen(path);
+error removeEntry(const systemCalls& calls, const std::wstring& path, DWORD attributes) {
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     // A link or junction is removed as itself; what it points to is not ours.
     error contents;
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) contents = removeFolderContents(path);
-    if (!RemoveDirectoryW(wide.c_str())) return contents ? contents : lastError();
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+      contents = removeFolderContents(calls, path);
+    if (!calls.removeDirectory(path.c_str())) return contents ? contents : lastError();
     return contents;
   }
   if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
-    SetFileAttributesW(wide.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
-  if (!DeleteFileW(wide.c_str())) return lastError();
+    calls.setFileAttributes(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+  if (!calls.deleteFile(path.c_str())) return lastError();
   return {};
 }
 
 }  // namespace
 
-error createFolderTree(const std::string& path) {
+error createFolderTree(const systemCalls& calls, const std::string& path) {
   result<std::wstring> wide = widePath(path);
   if (!wide.ok()) return std::move(wide).err();
-  return createFolderTree(path, wide.value());
+  return createFolderTree(calls, path, wide.value());
 }
 
-result<std::string> createUniqueFolder(const std::string& parent, std::string_view prefix) {
+result<std::string> createUniqueFolder(const systemCalls& calls, const std::string& parent,
+                                       std::string_view prefix) {
   result<std::wstring> wideParent = widePath(parent);
   if (!wideParent.ok()) return std::move(wideParent).err();
   // CreateDirectoryW refuses an existing name, so a folder that this returns is new.
-  return createWithNewName(parent, prefix, 100, [](const std::wstring& path) -> uint32_t {
-    return CreateDirectoryW(path.c_str(), nullptr) ? ERROR_SUCCESS : GetLastError();
+  return createWithNewName(parent, prefix, 100, [&calls](const std::wstring& path) -> uint32_t {
+    return calls.createDirectory(path.c_str()) ? ERROR_SUCCESS : GetLastError();
   });
 }
 
-error removeEmptyFolder(const std::string& path) {
+error removeEmptyFolder(const systemCalls& calls, const std::string& path) {
   result<std::wstring> wide = widePath(path);
   if (!wide.ok()) return std::move(wide).err();
-  if (!RemoveDirectoryW(wide->c_str())) return lastError();
+  if (!calls.removeDirectory(wide->c_str())) return lastError();
   return {};
 }
 
-error removeTree(const std::string& path) {
+error removeTree(const systemCalls& calls, const std::string& path) {
   result<std::wstring> wide = widePath(path);
   if (!wide.ok()) return std::move(wide).err();
-  DWORD attributes = GetFileAttributesW(wide->c_str());
+  DWORD attributes = calls.getFileAttributes(wide->c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     error e = lastError();
     return isNotFound(e) ? error{} : e;
   }
-  return removeEntry(path, attributes);
+  return removeEntry(calls, wide.value(), attributes);
 }
 
 }  // namespace win32

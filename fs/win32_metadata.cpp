@@ -5,6 +5,7 @@
 #include "base/handles.h"
 #include "base/paths.h"
 #include "base/utf.h"
+#include "fs/long_path.h"
 #include "fs/win32_operations.h"
 
 namespace pel::win32 {
@@ -25,58 +26,63 @@ fileStatus statusOf(const WIN32_FIND_DATAW& data) {
 
 result<std::wstring> widePath(const std::string& path) {
   if (path.find('\0') != std::string::npos) return systemError(ERROR_INVALID_NAME);
-  return widen(path);
+  std::wstring wide = widen(extendedLengthPath(path));
+  // The longest path that even the "\\?\" form can name.
+  if (wide.size() > 32767) return systemError(ERROR_FILENAME_EXCED_RANGE);
+  return wide;
 }
 
-result<fileStatus> statNoFollow(const std::string& path) {
+result<fileStatus> statNoFollow(const systemCalls& calls, const std::string& path) {
   result<std::wstring> wide = widePath(path);
   if (!wide.ok()) return std::move(wide).err();
   WIN32_FILE_ATTRIBUTE_DATA data{};
   // GetFileAttributesExW reads the entry itself: a link or junction is reported with the
   // reparse attribute, never as its target.
-  if (!GetFileAttributesExW(wide->c_str(), GetFileExInfoStandard, &data)) return lastError();
+  if (!calls.getFileAttributesEx(wide->c_str(), &data)) return lastError();
   fileStatus status;
   status.attributes = data.dwFileAttributes;
   status.size = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
   if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     // The reparse tag is only reported by the directory enumeration (in dwReserved0), which
     // finds nothing for a path with a trailing separator: such a failure would pass for a
-    // missing element, and the walk would step over the link.
+    // missing element, and the walk would step over the link. (An absolute path arrives clean,
+    // without one; a root is never a reparse point.)
     std::wstring entry = wide.value();
     while (entry.size() > 3 && (entry.back() == L'\\' || entry.back() == L'/')) entry.pop_back();
     WIN32_FIND_DATAW found{};
-    uniqueFind search{FindFirstFileW(entry.c_str(), &found)};
+    uniqueFind search{calls.findFirstFile(entry.c_str(), &found)};
     if (!search) return lastError();
     status.reparseTag = found.dwReserved0;
   }
   return status;
 }
 
-result<uint32_t> attributes(const std::string& path) {
+result<uint32_t> attributes(const systemCalls& calls, const std::string& path) {
   result<std::wstring> wide = widePath(path);
   if (!wide.ok()) return std::move(wide).err();
-  DWORD value = GetFileAttributesW(wide->c_str());
+  DWORD value = calls.getFileAttributes(wide->c_str());
   if (value == INVALID_FILE_ATTRIBUTES) return lastError();
   return uint32_t{value};
 }
 
-error statFollow(const std::string& path) {
+error statFollow(const systemCalls& calls, const std::string& path) {
   result<std::wstring> wide = widePath(path);
   if (!wide.ok()) return std::move(wide).err();
   // Opening follows links, as a status read that follows them must; no access is asked for.
-  uniqueFile file{CreateFileW(wide->c_str(), 0,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+  uniqueFile file{calls.createFile(wide->c_str(), 0,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS)};
   if (!file) return lastError();
   return {};
 }
 
-result<std::vector<directoryEntry>> listFolder(const std::string& folder) {
+result<std::vector<directoryEntry>> listFolder(const systemCalls& calls,
+                                               const std::string& folder) {
   result<std::wstring> pattern = widePath(joinPath(folder, "*"));
   if (!pattern.ok()) return std::move(pattern).err();
   std::vector<directoryEntry> entries;
   WIN32_FIND_DATAW data;
-  uniqueFind find(FindFirstFileW(pattern->c_str(), &data));
+  uniqueFind find(calls.findFirstFile(pattern->c_str(), &data));
   if (!find) {
     // A volume root with nothing in it has no "." entry to find either.
     if (GetLastError() == ERROR_FILE_NOT_FOUND) return entries;
@@ -85,7 +91,7 @@ result<std::vector<directoryEntry>> listFolder(const std::string& folder) {
   for (;;) {
     std::wstring_view name = data.cFileName;
     if (name != L"." && name != L"..") entries.push_back({narrow(name), statusOf(data)});
-    if (!FindNextFileW(find.get(), &data)) {
+    if (!calls.findNextFile(find.get(), &data)) {
       if (GetLastError() == ERROR_NO_MORE_FILES) return entries;
       return lastError();
     }

@@ -1,6 +1,6 @@
-// The Win32 calls behind realFileSystem(). Only the file-system layer includes this header: the
-// rest of the program reaches these through the operation table, so that a test can replace any
-// of them.
+// The Win32 calls behind realFileSystem(). Only the file-system layer and its tests include this
+// header: the rest of the program reaches these through the operation table, so that a test can
+// replace any of them.
 #pragma once
 
 #include <cstdint>
@@ -10,29 +10,42 @@
 
 #include "base/error.h"
 #include "fs/file_system.h"
+#include "fs/win32_system_calls.h"
 
-namespace pel::win32 {
+namespace pel {
 
-// The UTF-16 form of a path for a W call. A NUL byte would end the wide string early and the
-// call would act on a shorter path: such a path is refused as ERROR_INVALID_NAME.
+// The operation table on `calls`, without the retries of withHoldRetries: each member makes one
+// try. `wait` is Sleep. The table keeps its own copy of `calls`.
+fileSystemOperations win32FileSystem(const win32::systemCalls& calls);
+
+namespace win32 {
+
+// The UTF-16 form of a path for a W call: its extendedLengthPath, so that no call depends on the
+// LongPathsEnabled policy. A NUL byte would end the wide string early and the call would act on a
+// shorter path: such a path is refused as ERROR_INVALID_NAME. One longer than even the "\\?\"
+// form allows is refused as ERROR_FILENAME_EXCED_RANGE, never as a missing path.
 result<std::wstring> widePath(const std::string& path);
 
-result<fileStatus> statNoFollow(const std::string& path);
-result<uint32_t> attributes(const std::string& path);
-error statFollow(const std::string& path);
-result<std::vector<directoryEntry>> listFolder(const std::string& folder);
+result<fileStatus> statNoFollow(const systemCalls& calls, const std::string& path);
+result<uint32_t> attributes(const systemCalls& calls, const std::string& path);
+error statFollow(const systemCalls& calls, const std::string& path);
+result<std::vector<directoryEntry>> listFolder(const systemCalls& calls, const std::string& folder);
 
-error createFolderTree(const std::string& path);
-result<std::string> createUniqueFolder(const std::string& parent, std::string_view prefix);
-error removeEmptyFolder(const std::string& path);
-error removeTree(const std::string& path);
+error createFolderTree(const systemCalls& calls, const std::string& path);
+result<std::string> createUniqueFolder(const systemCalls& calls, const std::string& parent,
+                                       std::string_view prefix);
+error removeEmptyFolder(const systemCalls& calls, const std::string& path);
+error removeTree(const systemCalls& calls, const std::string& path);
 
-result<std::string> readFile(const std::string& path, uint64_t maxBytes);
-error writeNewFile(const std::string& path, std::string_view data);
-error writeFile(const std::string& path, std::string_view data);
-result<std::string> createUniqueFile(const std::string& folder, std::string_view prefix);
-error removeFile(const std::string& path);
-error rename(const std::string& from, const std::string& to);
-error replace(const std::string& replaced, const std::string& replacement);
+result<std::string> readFile(const systemCalls& calls, const std::string& path, uint64_t maxBytes);
+error writeNewFile(const systemCalls& calls, const std::string& path, std::string_view data);
+error writeFile(const systemCalls& calls, const std::string& path, std::string_view data);
+result<std::string> createUniqueFile(const systemCalls& calls, const std::string& folder,
+                                     std::string_view prefix);
+error removeFile(const systemCalls& calls, const std::string& path);
+error rename(const systemCalls& calls, const std::string& from, const std::string& to);
+error replace(const systemCalls& calls, const std::string& replaced,
+              const std::string& replacement);
 
-}  // namespace pel::win32
+}  // namespace win32
+}  // namespace pel
