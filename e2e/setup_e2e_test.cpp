@@ -525,9 +525,8 @@ TEST_F(SetupProgram, LoadsNoDllPlantedBesideIt) {
   HWND window = nullptr;
   ASSERT_NO_FATAL_FAILURE(start(process, window, program, environment));
   EXPECT_EQ(test::listNames(markers.path()), std::vector<std::string>{}) << "loaded at start";
-  const windowState done = install(window);
-  ASSERT_EQ(done.status, succeededStatus) << shownError(window);
 
+  // The site first, while the shell and what it needs are not yet in the process.
   const test::temporaryFolder opened("pelmora-site-");
   const std::string record = joinPath(opened.path(), "opened.txt");
   const registryValueOverride association(
@@ -535,8 +534,13 @@ TEST_F(SetupProgram, LoadsNoDllPlantedBesideIt) {
       L"\"" + programFile(L"e2e_helper.exe") + L"\" record \"" + widen(record) + L"\" \"%1\"");
   ASSERT_TRUE(association.ok());
   pressButton(GetDlgItem(window, siteId));
-  ASSERT_TRUE(waitUntil([&] { return test::isFile(record); }, 30s)) << "the shell started nothing";
+  // A planted DLL that loads refuses to stay, and the shell that needed it then opens nothing.
+  waitUntil([&] { return test::isFile(record) || !test::listNames(markers.path()).empty(); }, 30s);
+  EXPECT_EQ(test::listNames(markers.path()), std::vector<std::string>{}) << "loaded for the site";
+  ASSERT_TRUE(test::isFile(record)) << "the shell started nothing";
 
+  const windowState done = install(window);
+  ASSERT_EQ(done.status, succeededStatus) << shownError(window);
   pressButton(GetDlgItem(window, guideButtonId));
   HWND guide = waitForTopWindow(process->id(), guideClass, 10s);
   ASSERT_NE(guide, nullptr) << "the launch-picture window did not open";
