@@ -92,6 +92,10 @@ struct fileSystemOperations {
 // test that fails a rename with ERROR_ACCESS_DENIED sees it fail once, at once, and never waits.
 // The members it leaves alone keep retrying, with real waits.
 const fileSystemOperations& realFileSystem();
+// The real operations without the hold retries: every failure is given at once. A test puts the
+// holds it fakes below withHoldRetries (fs/hold_retries.h) over this table, to see the retries at
+// work on real files.
+fileSystemOperations realFileSystemWithoutRetries();
 #endif
 
 }  // namespace pel

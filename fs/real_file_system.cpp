@@ -71,6 +71,10 @@ fileSystemOperations win32FileSystem(const win32::systemCalls& calls) {
   };
 }
 
+fileSystemOperations realFileSystemWithoutRetries() {
+  return win32FileSystem(win32::realSystemCalls());
+}
+
 const fileSystemOperations& realFileSystem() {
   static const fileSystemOperations operations =
       withHoldRetries(win32FileSystem(win32::realSystemCalls()));

@@ -4,13 +4,16 @@
 // message. Then the undo actions themselves fail, one at a time and all together.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "base/paths.h"
+#include "fs/hold_retries.h"
 #include "install/cep_debug_mode.h"
 #include "install/install_transaction.h"
 #include "install/payload_resource.h"
@@ -26,6 +29,9 @@ using state = test::snapshot;
 
 const std::string denied = systemError(ERROR_ACCESS_DENIED).message();
 const std::string writeProtected = systemError(ERROR_WRITE_PROTECT).message();
+// virusInfected: a real-time scanner refuses a file it found infected. (MinGW's headers
+// lack the name.)
+constexpr uint32_t virusInfected = 225;
 
 struct upgradeRun {
   error err;
@@ -34,18 +40,33 @@ struct upgradeRun {
   std::string backupFolder;  // the one "v5-" folder left, if any
 };
 
-// One upgrade of a freshly prepared profile, every operation passing through `hook`.
-upgradeRun runUpgrade(test::operationHook hook) {
+// One upgrade of a freshly prepared profile in `env`.
+upgradeRun runUpgradeIn(const installEnvironment& env) {
   installFixture f;
   test::prepareUpgrade(f);
   upgradeRun run;
   run.before = f.state();
-  run.err =
-      installPayload(f.options(), compiledPayload(), test::observedEnvironment(std::move(hook)));
+  run.err = installPayload(f.options(), compiledPayload(), env);
   run.after = f.state();
   std::vector<std::string> backups = f.backupFolders();
   if (backups.size() == 1) run.backupFolder = joinPath(f.backupRoot, backups[0]);
   return run;
+}
+
+// One upgrade, every operation passing through `hook`, which fails calls as they are: above the
+// hold retries, so that an injected failure is seen once, at once.
+upgradeRun runUpgrade(test::operationHook hook) {
+  return runUpgradeIn(test::observedEnvironment(std::move(hook)));
+}
+
+// One upgrade with `hook` below the hold retries, where a scanner's hold is: the retries see the
+// failures it injects, and wait through `wait`.
+upgradeRun runHeldUpgrade(test::operationHook hook, std::function<void(uint32_t)> wait) {
+  installEnvironment env = test::testEnvironment();
+  fileSystemOperations raw = realFileSystemWithoutRetries();
+  raw.wait = std::move(wait);
+  env.fs = withHoldRetries(test::observedFileSystem(raw, std::move(hook)));
+  return runUpgradeIn(env);
 }
 
 bool isStaging(const std::string& path) {
@@ -258,6 +279,121 @@ TEST(installFaultTest, failingUndoActionsAreReportedInRunOrderAndLeaveOnlyTheirC
   std::printf("undo failures: %zu combinations tried, %d reported and left as required\n",
               failSets.size(), passed);
   EXPECT_EQ(passed, int(failSets.size()));
+}
+
+// A scanner or an indexer holds freshly written files for a moment; Windows then refuses to
+// rename them or a folder above them, to replace or remove them. Each row holds one call of an
+// upgrade (`held` picks it) with `code` for its first `tries` tries, below the hold retries; the
+// install must end as it would without the hold, after the waits that the hold cost. Wine holds
+// no file on its own: the fake stands for what Windows does while a scanner has the file open
+// without FILE_SHARE_DELETE.
+TEST(installFaultTest, holdsOnFreshFilesAreWaitedOut) {
+  const upgradeRun clean = runUpgrade([](const operationCall&) { return std::nullopt; });
+  ASSERT_FALSE(clean.err) << clean.err.message();
+  const state upgraded = test::withoutRandomNames(clean.after);
+
+  auto isRename = [](const operationCall& c) { return c.name == "rename"; };
+  auto finalRename = [=](const operationCall& c) { return isRename(c) && isStaging(c.path); };
+  auto inBackup = [](const std::string& path) {
+    return path.find("\\PelmoraInstaller\\backups\\") != std::string::npos;
+  };
+  struct holdCase {
+    const char* what;
+    std::function<bool(const operationCall&)> held;
+    uint32_t code;
+    int tries;
+    // The final rename fails for good (write-protected, which is no hold) before the held call:
+    // the held call is then one of the undo or the clean-up.
+    bool failFinalRename = false;
+    std::string message = "";  // "" for a successful upgrade
+  };
+  const std::string renameFailed = "安装扩展失败：" + writeProtected;
+  const std::vector<holdCase> cases = {
+      {"the final rename, held 3 times", finalRename, ERROR_ACCESS_DENIED, 3},
+      {"the backup move of an earlier copy, held 3 times",
+       [=](const operationCall& c) {
+         return isRename(c) && !inBackup(c.path) && baseName(c.path) == "com.tovane.pelmora";
+       },
+       ERROR_SHARING_VIOLATION, 3},
+      {"a restore during the undo, held 3 times",
+       [=](const operationCall& c) {
+         return isRename(c) && inBackup(c.path) && baseName(c.path) == "com.tovaneae.pelmora";
+       },
+       ERROR_ACCESS_DENIED, 3, true, renameFailed},
+      {"the preference file's replacement, held twice",
+       [](const operationCall& c) {
+         return c.name == "replace" && baseName(c.path) == "Prefs.txt";
+       },
+       ERROR_SHARING_VIOLATION, 2},
+      {"the staging folder's removal after a failure, not empty twice",
+       [](const operationCall& c) { return c.name == "removeTree" && isStaging(c.path); },
+       ERROR_DIR_NOT_EMPTY, 2, true, renameFailed},
+      {"the empty backup folder's removal after a failure, held twice",
+       [](const operationCall& c) { return c.name == "removeEmptyFolder"; }, ERROR_LOCK_VIOLATION,
+       2, true, renameFailed},
+      {"a read-back refused as a virus (no hold: not retried)",
+       [](const operationCall& c) {
+         return c.name == "readFile" && isStaging(parentPath(c.path)) &&
+                baseName(c.path) == "index.html";
+       },
+       virusInfected, 1, false,
+       "安装文件写入校验失败 index.html：" + systemError(virusInfected).message()},
+  };
+
+  for (const holdCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    int heldTries = 0;
+    bool finalRenameFailed = false;
+    std::vector<uint32_t> waits;
+    const upgradeRun run = runHeldUpgrade(
+        [&](const operationCall& call) -> std::optional<uint32_t> {
+          if (c.failFinalRename && !finalRenameFailed && finalRename(call)) {
+            finalRenameFailed = true;
+            return ERROR_WRITE_PROTECT;
+          }
+          if (c.held(call) && heldTries < c.tries) {
+            ++heldTries;
+            return c.code;
+          }
+          return std::nullopt;
+        },
+        [&](uint32_t ms) { waits.push_back(ms); });
+
+    EXPECT_EQ(heldTries, c.tries);
+    EXPECT_EQ(run.err.message(), c.message);
+    // A hold's error is retried after waits that double from the first; any other error is not.
+    std::vector<uint32_t> wantWaits;
+    const bool hold = c.code != virusInfected;
+    for (uint32_t wait = firstHoldWaitMs; hold && wantWaits.size() < size_t(c.tries); wait *= 2)
+      wantWaits.push_back(wait);
+    EXPECT_EQ(waits, wantWaits);
+    const state want = c.message.empty() ? upgraded : run.before;
+    const state got = c.message.empty() ? test::withoutRandomNames(run.after)
+                                        : test::withoutPreparedFolders(run.after, run.before);
+    EXPECT_EQ(got, want) << snapshotDifference(want, got);
+  }
+
+  // A hold that never ends: after the whole wait, the same message and the same restored profile
+  // as an install that is refused at once. The waits are real here; what they cost is printed.
+  uint32_t waited = 0;
+  const auto start = std::chrono::steady_clock::now();
+  const upgradeRun run = runHeldUpgrade(
+      [&](const operationCall& call) -> std::optional<uint32_t> {
+        if (finalRename(call)) return ERROR_ACCESS_DENIED;
+        return std::nullopt;
+      },
+      [&](uint32_t ms) {
+        waited += ms;
+        Sleep(ms);
+      });
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  std::printf("a hold that never ends: %u ms of waits, the install took %lld ms\n", waited,
+              static_cast<long long>(took.count()));
+  EXPECT_EQ(run.err.message(), "安装扩展失败：" + denied);
+  EXPECT_EQ(waited, holdWaitBudgetMs);
+  const state got = test::withoutPreparedFolders(run.after, run.before);
+  EXPECT_EQ(got, run.before) << snapshotDifference(run.before, got);
 }
 
 }  // namespace

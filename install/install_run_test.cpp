@@ -46,14 +46,12 @@ class helperProcess {
   helperProcess(const std::string& program, const wchar_t* mode) {
     std::wstring command =
         L"\"" + widen(program) + L"\" " + mode + L" " + held_.name + L" " + finish_.name;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &info))
-      return;
-    process_.reset(info.hProcess);
-    CloseHandle(info.hThread);
+    start(command);
+  }
+  // A helper whose arguments are the two events and then `argument`.
+  helperProcess(const std::string& program, const std::string& argument) {
+    start(L"\"" + widen(program) + L"\" " + held_.name + L" " + finish_.name + L" \"" +
+          widen(argument) + L"\"");
   }
   ~helperProcess() {
     if (!process_) return;
@@ -77,12 +75,24 @@ class helperProcess {
   }
 
  private:
+  void start(std::wstring command) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info))
+      return;
+    process_.reset(info.hProcess);
+    CloseHandle(info.hThread);
+  }
+
   namedEvent held_;
   namedEvent finish_;
   uniqueKernelHandle process_;
 };
 
 const std::string holder = joinPath(programFolder(), "install_lock_holder.exe");
+const std::string fileHolder = joinPath(programFolder(), "file_holder.exe");
 
 // Whether another thread can take the installer lock now, i.e. nobody holds it.
 bool lockIsFree() {
@@ -162,6 +172,32 @@ TEST(installRunTest, aRunningHostLeavesThePreferencesAndThePostCheckReportsThem)
   EXPECT_FALSE(outcome.err) << outcome.err.message();
   EXPECT_FALSE(outcome.scriptPermissionOff);
   EXPECT_NE(test::snapshotFolder(f.profileRoot), preferences);
+}
+
+// A scanner that opens the preference file and then the new contents beside it, each without
+// FILE_SHARE_DELETE, for half a second while a real install runs: ReplaceFileW is refused with
+// ERROR_SHARING_VIOLATION meanwhile (under Wine as on Windows), and the install waits the hold out.
+TEST(installRunTest, aScannerHoldingThePreferenceFilesIsWaitedOut) {
+  installFixture f;
+  test::prepareUpgrade(f);
+  const std::string preference = joinPath(f.profileRoot, "24.0", "Prefs.txt");
+  const std::optional<std::string> before = test::readFile(preference);
+  ASSERT_TRUE(before.has_value());
+  helperProcess scanner(fileHolder, preference);
+  ASSERT_TRUE(scanner.started());
+  ASSERT_TRUE(scanner.waitUntilHeld());
+
+  installResult outcome = install(f.options(), test::testEnvironment());
+  ASSERT_FALSE(outcome.err) << outcome.err.message();
+  EXPECT_EQ(scanner.exitCode(), 0) << "the scanner never held the new contents";
+  const std::optional<std::string> after = test::readFile(preference);
+  ASSERT_TRUE(after.has_value());
+  EXPECT_NE(after, before);
+  EXPECT_NE(after->find("\"Pref_SCRIPTING_FILE_NETWORK_SECURITY\" = 1"), std::string::npos)
+      << *after;
+  EXPECT_FALSE(outcome.scriptPermissionOff);
+  for (const std::string& name : test::listNames(parentPath(preference)))
+    EXPECT_FALSE(name.starts_with(".pelmora-settings-")) << name;
 }
 
 }  // namespace
