@@ -141,7 +141,7 @@ echo "release: $out/pelmora-setup.exe, $size bytes, $signed"
 if [ -n "$pel_panel_origin" ]; then
   origin="the certificate in $pel_panel_origin"
 else
-  origin="a self-signed certificate that this release's build made itself"
+  origin="a certificate that this release's build made itself"
 fi
 echo "release: panel signed by $panel_signer ($origin), valid $panel_not_before to $panel_not_after"
 echo "release: panel time stamp: $panel_stamp"
@@ -156,11 +156,17 @@ case $panel_stamp in
     echo "release: note: a time-stamped panel is not byte-reproducible: the authority's answer" \
       "carries its own time"
     ;;
-  *)
+  "not used"*)
+    echo "release: note: the panel's time stamp does not verify here, and hosts treat the panel as" \
+      "one without a time stamp"
+    ;;&
+  none)
     if [ -n "${PEL_TIMESTAMP_URL:-}" ]; then
-      echo "release: note: $PEL_TIMESTAMP_URL gave the panel no time stamp that verifies (see" \
-        "$log): it is signed as if without one"
+      echo "release: note: $PEL_TIMESTAMP_URL gave the panel no time stamp (see $log): it is" \
+        "signed without one"
     fi
+    ;;&
+  *)
     # Without a time stamp the host loads the panel only while its certificate is valid.
     if (($(date -u -d "$panel_not_after" +%s) < $(date -u -d "+2 years" +%s))); then
       echo "release: warning: the panel's certificate expires on $panel_not_after, within two" \

@@ -76,6 +76,16 @@ int unavailable(std::string_view command) {
 }
 #endif
 
+#ifndef _WIN32
+// What `verify` says of the panel's signature: who signed and until when, or why the host would
+// refuse it.
+int report(const result<packageSignature>& signature) {
+  if (!signature.ok()) return refuse(errorf("面板签名无效：%w", signature.err()));
+  writeText(stdout, "panel signature: valid\n" + describeSignature(signature.value()));
+  return 0;
+}
+#endif
+
 // The operands and "--name value" options that follow a command.
 struct commandLine {
   std::vector<fs::path> operands;
@@ -172,10 +182,7 @@ int check(const fs::path& input, bool list, const fs::path& timeStampRoots = {})
   writeText(stderr, std::string("panel signature: not checked: ") + noSignatureLibrary + "\n");
   return 0;
 #else
-  result<packageSignature> signature = verifyEntries(entries, timeStampRoots);
-  if (!signature.ok()) return refuse(errorf("面板签名无效：%w", signature.err()));
-  writeText(stdout, "panel signature: valid\n" + describeSignature(signature.value()));
-  return 0;
+  return report(verifyEntries(entries, timeStampRoots));
 #endif
 }
 
@@ -185,10 +192,7 @@ int verifySignedFolder(const fs::path& folder, const fs::path& timeStampRoots) {
   (void)timeStampRoots;
   return unavailable("verify <folder>");
 #else
-  result<packageSignature> signature = verifyFolder(folder, timeStampRoots);
-  if (!signature.ok()) return refuse(errorf("面板签名无效：%w", signature.err()));
-  writeText(stdout, "panel signature: valid\n" + describeSignature(signature.value()));
-  return 0;
+  return report(verifyFolder(folder, timeStampRoots));
 #endif
 }
 
