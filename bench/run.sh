@@ -40,14 +40,16 @@ rm -rf "$out/large" "$out/programs" "$out/nsis"
 mkdir -p "$out/programs" "$out/nsis"
 /usr/bin/python3 bench/make_large_extension.py assets/extension "$out/large"
 "$host/pelmora-payload" pack "$out/large" "$out/large-payload.bin"
-"$host/pelmora-payload" verify "$out/large-payload.bin"
+# The large extension fills the container's limits and has no room for the panel's signature,
+# which it does not need: no host loads it. `list` makes every check of `verify` but that one.
+"$host/pelmora-payload" list "$out/large-payload.bin" >/dev/null
 for p in "${programs[@]}"; do cp "$win/$p.exe" "$out/programs/"; done
 nsis() {  # <compressor> <source folder> <installer>, both absolute: makensis works in the
   # script's own folder
   makensis -V1 -DSOURCE="$2" -DOUTFILE="$3" "$root/bench/nsis/extension-$1.nsi"
 }
-nsis zlib "$root/assets/extension" "$out/nsis/nsis-zlib.exe"
-nsis lzma "$root/assets/extension" "$out/nsis/nsis-lzma.exe"
+nsis zlib "$win/signed-extension" "$out/nsis/nsis-zlib.exe"
+nsis lzma "$win/signed-extension" "$out/nsis/nsis-lzma.exe"
 nsis zlib "$out/large" "$out/nsis/nsis-zlib-large.exe"
 nsis lzma "$out/large" "$out/nsis/nsis-lzma-large.exe"
 
@@ -73,7 +75,7 @@ winpath() { echo "Z:$(realpath "$1" | sed 's|/|\\|g')"; }
   echo "Extraction alone (payload_bench, inside one process):"
   wine "$out/programs/payload_bench.exe" "$runs" "$(winpath "$out/large-payload.bin")"
   wine "$out/programs/bench_compare.exe" "$runs" "$(winpath "$out/programs")" \
-    "$(winpath "$out/nsis")" "$(winpath assets/extension)" "$(winpath "$out/large")" \
+    "$(winpath "$out/nsis")" "$(winpath "$win/signed-extension")" "$(winpath "$out/large")" \
     "$(winpath "$out/large-payload.bin")"
   echo
   echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -118,3 +118,46 @@ function(pel_verify_payload name)
     COMMENT "Verifying ${arg_PAYLOAD}"
     VERBATIM)
 endfunction()
+
+# pel_signed_payload(PAYLOAD file PACKER program SOURCE folder SIGNED folder
+#                    [PFX file PASSWORD_FILE file] KEY_FOLDER folder [TIMESTAMP_URL url])
+# The custom command that makes the payload `file`: a fresh copy of the extension folder SOURCE in
+# SIGNED, signed with the host's package signature and packed by `program`
+# (cmake/pack_panel.cmake); SIGNED is then exactly what an install writes. The certificate is PFX,
+# with a file whose first line is its password (PEL_PANEL_SIGN_PFX and
+# PEL_PANEL_SIGN_PASSWORD_FILE), both or neither; with neither, a certificate of the build's own
+# is made once in KEY_FOLDER (cmake/make_panel_key.cmake) and kept there. With TIMESTAMP_URL the
+# signature is time stamped.
+function(pel_signed_payload)
+  cmake_parse_arguments(arg ""
+    "PAYLOAD;PACKER;SOURCE;SIGNED;PFX;PASSWORD_FILE;KEY_FOLDER;TIMESTAMP_URL" "" ${ARGN})
+  if(arg_PFX AND arg_PASSWORD_FILE)
+    get_filename_component(pfx "${arg_PFX}" ABSOLUTE)
+    get_filename_component(password_file "${arg_PASSWORD_FILE}" ABSOLUTE)
+  elseif(arg_PFX OR arg_PASSWORD_FILE)
+    message(FATAL_ERROR "PEL_PANEL_SIGN_PFX and PEL_PANEL_SIGN_PASSWORD_FILE go together: "
+                        "give both, or neither for a certificate of the build's own")
+  else()
+    find_program(PEL_OPENSSL openssl REQUIRED)
+    set(pfx ${arg_KEY_FOLDER}/panel.p12)
+    set(password_file ${arg_KEY_FOLDER}/password)
+    # Its only inputs are the script: the key is made when it is missing, never again after.
+    add_custom_command(
+      OUTPUT ${pfx} ${password_file}
+      COMMAND ${CMAKE_COMMAND} -DOPENSSL=${PEL_OPENSSL} -DFOLDER=${arg_KEY_FOLDER}
+              -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/make_panel_key.cmake
+      COMMENT "Making the build's own certificate for the panel's signature"
+      VERBATIM)
+  endif()
+  file(GLOB_RECURSE files LIST_DIRECTORIES false CONFIGURE_DEPENDS ${arg_SOURCE}/*)
+  add_custom_command(
+    OUTPUT ${arg_PAYLOAD}
+    COMMAND ${CMAKE_COMMAND} -DPACKER=${arg_PACKER} -DSOURCE=${arg_SOURCE}
+            -DSIGNED=${arg_SIGNED} -DPFX=${pfx} -DPASSWORD_FILE=${password_file}
+            -DTIMESTAMP_URL=${arg_TIMESTAMP_URL} -DPAYLOAD=${arg_PAYLOAD}
+            -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/pack_panel.cmake
+    DEPENDS ${arg_PACKER} ${files} ${pfx} ${password_file}
+            ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/pack_panel.cmake
+    COMMENT "Signing a copy of the extension and packing it into ${arg_PAYLOAD}"
+    VERBATIM)
+endfunction()

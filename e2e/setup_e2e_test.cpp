@@ -19,6 +19,7 @@
 #include "base/utf.h"
 #include "e2e/installer_process.h"
 #include "e2e/screenshot.h"
+#include "e2e/setup_window.h"
 #include "e2e/test_profile.h"
 #include "e2e/window_driver.h"
 #include "testing/files.h"
@@ -28,31 +29,6 @@ namespace pel::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The texts the window and its message boxes must show, byte for byte.
-constexpr const wchar_t* mainClass = L"Tovane.Pelmora.SetupWindow";
-constexpr const wchar_t* guideClass = L"Tovane.Pelmora.LaunchGuide";
-constexpr const wchar_t* readyStatus = L"准备安装";
-constexpr const wchar_t* readyAction = L"安装";
-constexpr const wchar_t* installingStatus = L"正在安装";
-constexpr const wchar_t* installingDetail = L"正在校验并复制扩展文件。";
-constexpr const wchar_t* installingAction = L"安装中…";
-constexpr const wchar_t* failedStatus = L"安装未完成";
-constexpr const wchar_t* failedDetail = L"请按提示处理后重试。";
-constexpr const wchar_t* failedAction = L"重试";
-constexpr const wchar_t* failedCaption = L"Pelmora 安装未完成";
-constexpr const wchar_t* succeededStatus = L"安装完成";
-constexpr const wchar_t* succeededDetail =
-    L"请重启 AE，再从「窗口 → 扩展」打开下方扩展。\r\nPelmora_Ae模板表达式修复脚本V5.0";
-constexpr const wchar_t* succeededAction = L"完成";
-constexpr const wchar_t* warningNotice = L"安装成功，但一些设置未更改，建议关闭AE后再安装";
-constexpr const wchar_t* guideButtonLarge = L"点击放大启动图";
-constexpr const wchar_t* fileInTheWay = L"扩展路径已被文件占用 ";
-constexpr const wchar_t* anotherInstaller = L"另一个安装器正在运行，请关闭后重试";
-constexpr const wchar_t* siteAddress = L"https://www.tovane.com/pelmora";
-constexpr int actionId = 101;
-constexpr int siteId = 102;
-constexpr int guideButtonId = 103;
 
 // The host's preference file: scripts may not write files or reach the network, and the host
 // warns before running one. The rewrite flips both values and changes no other byte.

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Builds everything: first the native tree (build/host: build-time tools, sanitizer tests,
-# fuzzers), then the Windows tree (build/win), which uses the native packer.
+# fuzzers), then the Windows tree (build/win), which uses the native packer and signs the panel
+# with the certificate that scripts/panel-signing.sh takes from the environment (or one of the
+# build's own).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=${PEL_JOBS:-$(nproc)}
+source scripts/panel-signing.sh
+pel_panel_certificate
 
 cmake -S . -B build/host -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/host -j "$jobs"
 
 cmake -S . -B build/win -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DPEL_HOST_TOOLS="$root/build/host" ${PEL_WIN_CMAKE_ARGS:-} >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DPEL_HOST_TOOLS="$root/build/host" "${pel_panel_cmake_args[@]}" \
+  ${PEL_WIN_CMAKE_ARGS:-} >/dev/null
 cmake --build build/win -j "$jobs"

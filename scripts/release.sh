@@ -5,15 +5,20 @@
 #   bash scripts/release.sh [--out DIR]          (DIR defaults to dist/)
 #
 # writes DIR/pelmora-setup.exe and DIR/SHA256SUMS (checked with `cd DIR && sha256sum -c
-# SHA256SUMS`) and prints the version, size, digest and whether the file is signed. Both files
-# are made elsewhere and moved into DIR only when everything has succeeded.
+# SHA256SUMS`) and prints the version, size, digest, whether the file is signed, and who signed
+# the panel inside it, until when, and its time stamp. Both files are made elsewhere and moved
+# into DIR only when everything has succeeded.
 #
 # Two releases of one commit are byte for byte the same, whatever the folders, the time, the
-# user or the locale (`scripts/release_reproducible_test.sh` checks it). The pinned time comes
+# user or the locale (`scripts/release_reproducible_test.sh` checks it), so long as the panel is
+# signed with a given certificate and neither signature is time stamped. The pinned time comes
 # from SOURCE_DATE_EPOCH, or else from the commit's time.
 #
 #   PEL_SIGN_PFX, PEL_SIGN_PASSWORD_FILE   sign with this PKCS#12 file (both or neither)
-#   PEL_TIMESTAMP_URL                      add an RFC 3161 time stamp from this server
+#   PEL_PANEL_SIGN_PFX,                    sign the panel with this one (both or neither); else
+#   PEL_PANEL_SIGN_PASSWORD_FILE           with PEL_SIGN_PFX; else with a certificate that the
+#                                          build makes, new to each release
+#   PEL_TIMESTAMP_URL                      add an RFC 3161 time stamp from this server to both
 #   PEL_RELEASE_BUILD                      the build folder (build/release), emptied first
 #   PEL_RELEASE_HOST_TOOLS                 a native build that has the packer already, instead
 #                                          of building one in the build folder
@@ -38,9 +43,11 @@ while (($#)); do
       ;;
   esac
 done
-# Folders given relative are taken from where the command was given.
+# Folders and files given relative are taken from where the command was given.
 out=$(realpath -m "$out")
 build=$(realpath -m "${PEL_RELEASE_BUILD:-$root/build/release}")
+source "$root/scripts/panel-signing.sh"
+pel_panel_certificate
 cd "$root"
 jobs=${PEL_JOBS:-$(nproc)}
 case "$root/" in
@@ -69,25 +76,46 @@ if [ -n "${PEL_SIGN_PFX:-}" ] || [ -n "${PEL_SIGN_PASSWORD_FILE:-}" ]; then
   bash scripts/sign-installer.sh --check
   signing=(yes)
 fi
+pel_panel_check
 
 echo "release: building Pelmora $version ($commit) in $build"
 rm -rf "$build"
 mkdir -p "$build"
+log=$build/build.log
+# logged <command...>: runs a build step into the log, which is shown when the step fails.
+logged() {
+  if ! "$@" >>"$log" 2>&1; then
+    tail -n 40 "$log" >&2
+    echo "release: the build failed (the whole log is $log)" >&2
+    exit 1
+  fi
+}
 host=${PEL_RELEASE_HOST_TOOLS:-}
 if [ -z "$host" ]; then
   # Only the packer is needed from the native tree: no sanitizers, no fuzzers. Its payload is
   # byte for byte the one of the sanitizer build.
   host=$build/host
-  cmake -S . -B "$host" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=Release -DPEL_SANITIZE=OFF -DBUILD_TESTING=OFF >/dev/null
-  cmake --build "$host" -j "$jobs" --target pelmora-payload >/dev/null
+  logged cmake -S . -B "$host" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=Release -DPEL_SANITIZE=OFF -DBUILD_TESTING=OFF
+  logged cmake --build "$host" -j "$jobs" --target pelmora-payload
 fi
 host=$(realpath "$host")
 [ -x "$host/pelmora-payload" ] || { echo "release: no packer in $host" >&2; exit 1; }
-cmake -S . -B "$build/win" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DPEL_HOST_TOOLS="$host" -DPEL_PAYLOAD= -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build/win" -j "$jobs" --target pelmora-setup >/dev/null
+logged cmake -S . -B "$build/win" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DPEL_HOST_TOOLS="$host" -DPEL_PAYLOAD= -DBUILD_TESTING=OFF \
+  "${pel_panel_cmake_args[@]}"
+logged cmake --build "$build/win" -j "$jobs" --target pelmora-setup
 built=$build/win/pelmora-setup.exe
+
+# The panel's signature as the build embedded it (the build has verified it already): who
+# signed, until when, and the time stamp.
+panel=$("$host/pelmora-payload" verify "$build/win/payload.bin") ||
+  { echo "release: the embedded panel's signature does not verify" >&2; exit 1; }
+panel_field() { sed -n "s/^$1: //p" <<<"$panel"; }
+panel_signer=$(panel_field signer)
+panel_not_before=$(panel_field "not before")
+panel_not_after=$(panel_field "not after")
+panel_stamp=$(panel_field "time stamp")
 
 # Everything is made in a folder beside DIR (the same file system, so the final moves are
 # renames) and moved into DIR at the end.
@@ -110,4 +138,40 @@ size=$(stat -c %s "$out/pelmora-setup.exe")
 digest=$(cut -d' ' -f1 "$out/SHA256SUMS")
 echo "release: Pelmora $version, commit $commit, time $(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC')"
 echo "release: $out/pelmora-setup.exe, $size bytes, $signed"
+if [ -n "$pel_panel_origin" ]; then
+  origin="the certificate in $pel_panel_origin"
+else
+  origin="a certificate that this release's build made itself"
+fi
+echo "release: panel signed by $panel_signer ($origin), valid $panel_not_before to $panel_not_after"
+echo "release: panel time stamp: $panel_stamp"
 echo "release: SHA-256 $digest"
+if [ -z "$pel_panel_origin" ]; then
+  echo "release: note: the panel's certificate is new to this release, so another release of" \
+    "this commit differs from this one: it is not byte-reproducible; set PEL_PANEL_SIGN_PFX" \
+    "(or PEL_SIGN_PFX) to sign with the maker's own"
+fi
+case $panel_stamp in
+  [0-9]*)
+    echo "release: note: a time-stamped panel is not byte-reproducible: the authority's answer" \
+      "carries its own time"
+    ;;
+  "not used"*)
+    echo "release: note: the panel's time stamp does not verify here, and hosts treat the panel as" \
+      "one without a time stamp"
+    ;;&
+  none)
+    if [ -n "${PEL_TIMESTAMP_URL:-}" ]; then
+      echo "release: note: $PEL_TIMESTAMP_URL gave the panel no time stamp (see $log): it is" \
+        "signed without one"
+    fi
+    ;;&
+  *)
+    # Without a time stamp the host loads the panel only while its certificate is valid.
+    if (($(date -u -d "$panel_not_after" +%s) < $(date -u -d "+2 years" +%s))); then
+      echo "release: warning: the panel's certificate expires on $panel_not_after, within two" \
+        "years, and the panel has no time stamp: from then on hosts refuse to load it. Set" \
+        "PEL_TIMESTAMP_URL, or release again with a certificate valid for longer before then"
+    fi
+    ;;
+esac

@@ -5,10 +5,12 @@
 #
 # The two releases come from two copies of this source tree in folders with different absolute
 # paths (of different lengths), build in two other such folders, minutes apart, with different
-# user names, home folders, locales, time zones and umasks. The second reuses the first's packer,
+# user names, home folders, locales, time zones and umasks. Both sign the panel with the same
+# throw-away certificate (signature/testdata, read from each copy): a release that is given no
+# certificate makes one of its own and is not reproducible. The second reuses the first's packer,
 # which keeps the test short; the payload of both is also compared with what the sanitizer build's
-# packer (given as the argument) makes of the same folder. When the installers differ, the test
-# names the sections where they do.
+# packer (given as the argument) makes of the same signed folder. When the installers differ, the
+# test names the sections where they do.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 sanitizer_host=${1:-}
@@ -38,6 +40,8 @@ echo "== release A: $a/src"
   umask 077
   cd "$a/src"
   env HOME="$a" USER=alice LOGNAME=alice LANG=C.UTF-8 LC_ALL= TZ=Pacific/Auckland \
+    PEL_PANEL_SIGN_PFX=signature/testdata/throwaway.p12 \
+    PEL_PANEL_SIGN_PASSWORD_FILE=signature/testdata/throwaway.password \
     PEL_RELEASE_BUILD="$a/build" bash scripts/release.sh --out "$a/dist"
 ) >"$work/a.log" 2>&1 || { cat "$work/a.log"; echo "release A failed"; exit 1; }
 cat "$work/a.log"
@@ -46,6 +50,8 @@ echo "== release B: $b/source-tree"
   umask 022
   cd "$b/source-tree"
   env HOME="$b" USER=bob LOGNAME=bob LANG=zh_CN.UTF-8 LC_ALL= TZ=America/Los_Angeles \
+    PEL_PANEL_SIGN_PFX=signature/testdata/throwaway.p12 \
+    PEL_PANEL_SIGN_PASSWORD_FILE=signature/testdata/throwaway.password \
     PEL_RELEASE_BUILD="$b/out/build" PEL_RELEASE_HOST_TOOLS="$a/build/host" \
     bash scripts/release.sh --out "$b/dist"
 ) >"$work/b.log" 2>&1 || { cat "$work/b.log"; echo "release B failed"; exit 1; }
@@ -57,8 +63,17 @@ for dist in "$a/dist" "$b/dist"; do
   [ "$(ls -A "$dist")" = "$(printf 'SHA256SUMS\npelmora-setup.exe')" ] ||
     { echo "FAIL: $dist holds more than the installer and its sums"; status=1; }
 done
+panel="release: panel signed by /C=CN/O=Tovane test/CN=Pelmora panel throw-away test key"
+panel+=" (the certificate in PEL_PANEL_SIGN_PFX), valid 2026-12-16 07:45:33 UTC to 2046-12-11 07:45:33 UTC"
 for log in a b; do
   grep -q "not signed" "$work/$log.log" || { echo "FAIL: release $log does not say that it is unsigned"; status=1; }
+  grep -qxF "$panel" "$work/$log.log" || { echo "FAIL: release $log does not name the panel's certificate"; status=1; }
+  grep -qxF "release: panel time stamp: none" "$work/$log.log" ||
+    { echo "FAIL: release $log does not say that the panel has no time stamp"; status=1; }
+  if grep -q "new to this release" "$work/$log.log"; then
+    echo "FAIL: release $log says that it made a certificate of its own"
+    status=1
+  fi
 done
 digest_a=$(cut -d' ' -f1 "$a/dist/SHA256SUMS")
 digest_b=$(cut -d' ' -f1 "$b/dist/SHA256SUMS")
@@ -66,7 +81,7 @@ echo "release A: $digest_a"
 echo "release B: $digest_b"
 
 if [ -n "$sanitizer_host" ]; then
-  "$sanitizer_host/pelmora-payload" pack "$a/src/assets/extension" "$work/payload-sanitizer.bin"
+  "$sanitizer_host/pelmora-payload" pack "$a/build/win/signed-extension" "$work/payload-sanitizer.bin"
   if cmp "$a/build/win/payload.bin" "$work/payload-sanitizer.bin"; then
     echo "the release's packer and the sanitizer build's packer make the same payload"
   else

@@ -13,6 +13,9 @@ packages=(
 )
 missing=()
 for p in "${packages[@]}"; do
+  # Node's own nodejs package (NodeSource's) brings npm with it and conflicts with Debian's npm:
+  # an npm that runs will do.
+  if [ "$p" = npm ] && command -v npm >/dev/null; then continue; fi
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then

@@ -1,12 +1,18 @@
-// pelmora-payload: packs the extension folder into the installer's payload at build time, and
-// lists, verifies or (Windows build) extracts a payload with the installer's own code. `verify`
-// passes only what installs on Windows: the extraction's checks into memory, with names that
-// behave as Windows file names, and then the packer's rules.
+// pelmora-payload: packs the extension folder into the installer's payload at build time, signs
+// the folder with the host's package signature first, and lists, verifies or (Windows build)
+// extracts a payload with the installer's own code. `verify` passes only what installs on
+// Windows and loads in the host: the extraction's checks into memory, with names that behave as
+// Windows file names, then the packer's rules, then the panel's signature over the files.
+//
+// Signing and the signature check are in the native build only: the signature library is not
+// built for Windows, and the Windows build says so.
 //
 // Exit status: 0 success, 1 refused (the reason on standard error, in UTF-8, as the installer
-// would word it), 2 usage error.
+// would word it), 2 usage error or a command this build does not have.
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/paths.h"
@@ -23,6 +29,8 @@
 
 #include "base/utf.h"
 #include "install/payload_extract.h"
+#else
+#include "tools/payload/panel_signature.h"
 #endif
 
 namespace pel {
@@ -33,9 +41,20 @@ namespace fs = std::filesystem;
 
 constexpr const char* usage =
     "usage: pelmora-payload pack <folder> <payload>\n"
+    "       pelmora-payload sign --pfx <file> --password-file <file> [--timestamp <url>]\n"
+    "                            [--timestamp-roots <pem>] <folder>   (native build)\n"
     "       pelmora-payload list <payload>\n"
-    "       pelmora-payload verify <payload>\n"
+    "       pelmora-payload verify [--timestamp-roots <pem>] <payload | signed folder>\n"
     "       pelmora-payload extract <payload> <empty folder>   (Windows build)\n";
+
+#ifdef _WIN32
+constexpr const char* noSignatureLibrary =
+    "the Windows build has no signature library: the native build's pelmora-payload signs and "
+    "checks the panel's signature";
+#endif
+
+// Where the signature sits in a signed folder, and so in the payload packed from it.
+constexpr std::string_view signatureEntry = "META-INF/signatures.xml";
 
 // Where list and verify pretend to extract to; nothing is written there.
 constexpr const char* memoryTarget = "C:\\payload";
@@ -48,6 +67,54 @@ void writeText(FILE* stream, std::string_view text) {
 int refuse(const error& err) {
   writeText(stderr, err.message() + "\n");
   return 1;
+}
+
+#ifdef _WIN32
+int unavailable(std::string_view command) {
+  writeText(stderr, std::string(command) + ": " + noSignatureLibrary + "\n");
+  return 2;
+}
+#endif
+
+#ifndef _WIN32
+// What `verify` says of the panel's signature: who signed and until when, or why the host would
+// refuse it.
+int report(const result<packageSignature>& signature) {
+  if (!signature.ok()) return refuse(errorf("面板签名无效：%w", signature.err()));
+  writeText(stdout, "panel signature: valid\n" + describeSignature(signature.value()));
+  return 0;
+}
+#endif
+
+// The operands and "--name value" options that follow a command.
+struct commandLine {
+  std::vector<fs::path> operands;
+  std::vector<std::pair<std::string, size_t>> options;  // name, index of its value in the args
+
+  std::optional<size_t> option(std::string_view name) const {
+    for (const auto& [given, index] : options)
+      if (given == name) return index;
+    return std::nullopt;
+  }
+};
+
+// Nothing when an option is not one of `known`, is given twice or lacks its value.
+std::optional<commandLine> parseCommand(const std::vector<std::string>& args,
+                                        const std::vector<fs::path>& paths,
+                                        std::initializer_list<std::string_view> known) {
+  commandLine line;
+  for (size_t i = 2; i < args.size(); ++i) {
+    if (!args[i].starts_with("--")) {
+      line.operands.push_back(paths[i]);
+      continue;
+    }
+    bool isKnown = false;
+    for (std::string_view name : known) isKnown = isKnown || args[i] == name;
+    if (!isKnown || i + 1 == args.size() || line.option(args[i])) return std::nullopt;
+    line.options.emplace_back(args[i], i + 1);
+    ++i;
+  }
+  return line;
 }
 
 int pack(const fs::path& folder, const fs::path& output) {
@@ -83,9 +150,11 @@ error named(const error& err, const memorySink& sink) {
 }
 
 // Runs every check of an extraction into memory, where names behave as on Windows, and then the
-// packer's own rules on the entries read: what passes installs. `list` also prints the entries
-// that passed the extraction.
-int check(const fs::path& input, bool list) {
+// packer's own rules on the entries read: what passes installs. `list` stops there and also
+// prints the entries that passed the extraction; `verify` goes on to the panel's signature over
+// those files, which the host checks before it loads the panel (the Windows build can only see
+// that there is one).
+int check(const fs::path& input, bool list, const fs::path& timeStampRoots = {}) {
   result<std::string> payload = readWholeFile(input);
   if (!payload.ok()) return refuse(payload.err());
   memorySink sink(memoryTarget);
@@ -103,7 +172,51 @@ int check(const fs::path& input, bool list) {
   }
   if (err) return refuse(named(err, sink));
   if (error rules = checkPackedEntries(entries)) return refuse(rules);
+  if (list) return 0;
+  bool signedPanel = false;
+  for (const payloadEntry& entry : entries)
+    signedPanel = signedPanel || entry.name == signatureEntry;
+  if (!signedPanel) return refuse(errorf("面板未签名：安装包中没有 %s", signatureEntry));
+#ifdef _WIN32
+  (void)timeStampRoots;
+  writeText(stderr, std::string("panel signature: not checked: ") + noSignatureLibrary + "\n");
   return 0;
+#else
+  return report(verifyEntries(entries, timeStampRoots));
+#endif
+}
+
+int verifySignedFolder(const fs::path& folder, const fs::path& timeStampRoots) {
+#ifdef _WIN32
+  (void)folder;
+  (void)timeStampRoots;
+  return unavailable("verify <folder>");
+#else
+  return report(verifyFolder(folder, timeStampRoots));
+#endif
+}
+
+int sign(const commandLine& line, const std::vector<std::string>& args,
+         const std::vector<fs::path>& paths) {
+#ifdef _WIN32
+  (void)line;
+  (void)args;
+  (void)paths;
+  return unavailable("sign");
+#else
+  std::optional<size_t> pfx = line.option("--pfx");
+  std::optional<size_t> password = line.option("--password-file");
+  if (!pfx || !password || line.operands.size() != 1) {
+    writeText(stderr, usage);
+    return 2;
+  }
+  signingSettings settings{paths[*pfx], paths[*password], "", ""};
+  if (std::optional<size_t> url = line.option("--timestamp")) settings.timeStampUrl = args[*url];
+  if (std::optional<size_t> roots = line.option("--timestamp-roots"))
+    settings.timeStampRoots = paths[*roots];
+  if (error err = signFolder(line.operands[0], settings)) return refuse(err);
+  return 0;
+#endif
 }
 
 int extract(const fs::path& input, const std::string& target) {
@@ -123,8 +236,23 @@ int extract(const fs::path& input, const std::string& target) {
 int run(const std::vector<std::string>& args, const std::vector<fs::path>& paths) {
   if (args.size() == 4 && args[1] == "pack") return pack(paths[2], paths[3]);
   if (args.size() == 3 && args[1] == "list") return check(paths[2], true);
-  if (args.size() == 3 && args[1] == "verify") return check(paths[2], false);
   if (args.size() == 4 && args[1] == "extract") return extract(paths[2], args[3]);
+  if (args.size() >= 2 && args[1] == "sign") {
+    std::optional<commandLine> line =
+        parseCommand(args, paths, {"--pfx", "--password-file", "--timestamp", "--timestamp-roots"});
+    if (line) return sign(*line, args, paths);
+  }
+  if (args.size() >= 2 && args[1] == "verify") {
+    std::optional<commandLine> line = parseCommand(args, paths, {"--timestamp-roots"});
+    if (line && line->operands.size() == 1) {
+      fs::path roots;
+      if (std::optional<size_t> given = line->option("--timestamp-roots")) roots = paths[*given];
+      std::error_code ec;
+      if (fs::is_directory(line->operands[0], ec))
+        return verifySignedFolder(line->operands[0], roots);
+      return check(line->operands[0], false, roots);
+    }
+  }
   writeText(stderr, usage);
   return 2;
 }

@@ -16,15 +16,16 @@ std::string utf8(const std::u8string& s) {
   return std::string(s.begin(), s.end());
 }
 
+// The path as UTF-8, for messages.
+std::string displayPath(const fs::path& path) {
+  return utf8(path.u8string());
+}
+
 error fileError(const fs::path& path, const std::string& reason) {
   return errorf("%s：%s", displayPath(path), reason);
 }
 
 }  // namespace
-
-std::string displayPath(const fs::path& path) {
-  return utf8(path.u8string());
-}
 
 result<std::string> readWholeFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

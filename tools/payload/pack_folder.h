@@ -23,7 +23,4 @@ result<std::string> readWholeFile(const std::filesystem::path& path);
 // never leaves a half-written payload that a build would take for a finished one.
 error writeWholeFile(const std::filesystem::path& path, std::string_view data);
 
-// The path as UTF-8, for messages.
-std::string displayPath(const std::filesystem::path& path);
-
 }  // namespace pel

@@ -1,0 +1,85 @@
+// One install with the real pelmora-setup.exe, as a user makes it, left in place for a script to
+// look at (e2e/panel_signature_test.sh checks the installed panel's signature):
+//
+//   e2e_install <pelmora-setup.exe> <roaming profile folder>
+//
+// starts the installer with `AppData` pointing at the folder, presses 安装, waits for 安装完成 and
+// presses 完成. The host's debug-mode keys that the installer writes in this prefix's registry are
+// put back as they were. Exit status 0 when the install succeeded and the program ended with 0;
+// 1 otherwise, with what went wrong on standard error; 2 for a usage error.
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/utf.h"
+#include "e2e/installer_process.h"
+#include "e2e/setup_window.h"
+#include "e2e/test_profile.h"
+#include "e2e/window_driver.h"
+
+namespace pel::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+int fail(const std::string& what) {
+  std::fprintf(stderr, "e2e_install: %s\n", what.c_str());
+  return 1;
+}
+
+// The status line: the third static control of the window.
+std::wstring statusOf(HWND window) {
+  const std::vector<HWND> texts = childrenOfClass(window, L"Static");
+  return texts.size() > 2 ? windowText(texts[2]) : std::wstring();
+}
+
+int install(const std::wstring& setup, const std::wstring& appData) {
+  result<childProcess> started = startProcess(setup, L"", environmentWithAppData(appData));
+  if (!started.ok()) return fail("cannot start " + narrow(setup) + ": " + started.err().message());
+  const childProcess process = std::move(started).value();
+  HWND window = waitForTopWindow(process.id(), mainClass, 60s);
+  if (window == nullptr) return fail("the installer window did not appear");
+  if (!waitUntil([&] { return statusOf(window) == readyStatus; }, 10s))
+    return fail("the window is not ready: " + narrow(statusOf(window)));
+
+  pressButton(GetDlgItem(window, actionId));
+  waitUntil(
+      [&] {
+        const std::wstring status = statusOf(window);
+        return status == succeededStatus || status == failedStatus;
+      },
+      120s);
+  const std::wstring status = statusOf(window);
+  if (status != succeededStatus) {
+    waitUntil([&] { return !messageBoxesOf(window).empty(); }, 10s);
+    const std::vector<HWND> boxes = messageBoxesOf(window);
+    const std::wstring shown = boxes.empty() ? L"" : readMessageBox(boxes.front()).text;
+    return fail("the install did not succeed: " + narrow(status) + " " + narrow(shown));
+  }
+  // The button is enabled last, once the completion view is built.
+  if (!waitUntil([&] { return IsWindowEnabled(GetDlgItem(window, actionId)) != FALSE; }, 10s))
+    return fail("完成 was not enabled");
+  pressButton(GetDlgItem(window, actionId));
+  const std::optional<DWORD> exit = process.waitForExit(30s);
+  if (!exit) return fail("the program did not end after 完成");
+  if (*exit != 0) return fail("the program ended with status " + std::to_string(*exit));
+  return 0;
+}
+
+}  // namespace
+}  // namespace pel::e2e
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: e2e_install <pelmora-setup.exe> <roaming profile folder>\n");
+    return 2;
+  }
+  const pel::e2e::csxsKeys keysBefore = pel::e2e::csxsKeys::record();
+  const int status = pel::e2e::install(argv[1], argv[2]);
+  keysBefore.restore();
+  return status;
+}

@@ -1,0 +1,31 @@
+// What the installer's window shows, as the end-to-end programs expect it: its class names,
+// the texts of its states and message boxes byte for byte, and the ids of its controls.
+#pragma once
+
+namespace pel::e2e {
+
+inline constexpr const wchar_t* mainClass = L"Tovane.Pelmora.SetupWindow";
+inline constexpr const wchar_t* guideClass = L"Tovane.Pelmora.LaunchGuide";
+inline constexpr const wchar_t* readyStatus = L"准备安装";
+inline constexpr const wchar_t* readyAction = L"安装";
+inline constexpr const wchar_t* installingStatus = L"正在安装";
+inline constexpr const wchar_t* installingDetail = L"正在校验并复制扩展文件。";
+inline constexpr const wchar_t* installingAction = L"安装中…";
+inline constexpr const wchar_t* failedStatus = L"安装未完成";
+inline constexpr const wchar_t* failedDetail = L"请按提示处理后重试。";
+inline constexpr const wchar_t* failedAction = L"重试";
+inline constexpr const wchar_t* failedCaption = L"Pelmora 安装未完成";
+inline constexpr const wchar_t* succeededStatus = L"安装完成";
+inline constexpr const wchar_t* succeededDetail =
+    L"请重启 AE，再从「窗口 → 扩展」打开下方扩展。\r\nPelmora_Ae模板表达式修复脚本V5.0";
+inline constexpr const wchar_t* succeededAction = L"完成";
+inline constexpr const wchar_t* warningNotice = L"安装成功，但一些设置未更改，建议关闭AE后再安装";
+inline constexpr const wchar_t* guideButtonLarge = L"点击放大启动图";
+inline constexpr const wchar_t* fileInTheWay = L"扩展路径已被文件占用 ";
+inline constexpr const wchar_t* anotherInstaller = L"另一个安装器正在运行，请关闭后重试";
+inline constexpr const wchar_t* siteAddress = L"https://www.tovane.com/pelmora";
+inline constexpr int actionId = 101;
+inline constexpr int siteId = 102;
+inline constexpr int guideButtonId = 103;
+
+}  // namespace pel::e2e
