@@ -64,10 +64,13 @@ TEST_F(RealFileSystem, MissingEntriesAreNotFound) {
   }
 }
 
+// Wine reports the root of drive Z: (its link to the Unix root) with the reparse bit; the walk
+// passes it as it passes a root that cannot be enumerated, and a path below it passes too.
 TEST_F(RealFileSystem, PlainPathsPassTheRealCheck) {
   test::writeFile(joinPath(root, "five.txt"), "12345");
-  for (const std::string& path : {root, joinPath(root, "five.txt"),
-                                  joinPath(root, "not", "yet", "made"), std::string("C:\\")}) {
+  for (const std::string& path :
+       {root, joinPath(root, "five.txt"), joinPath(root, "not", "yet", "made"), std::string("C:\\"),
+        std::string("Z:\\"), std::string("Z:\\tmp\\not-made")}) {
     error err = verifyPlainPath(path);
     EXPECT_FALSE(err) << path << ": " << err.message();
   }

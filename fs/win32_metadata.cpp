@@ -46,9 +46,13 @@ result<fileStatus> statNoFollow(const systemCalls& calls, const std::string& pat
     // The reparse tag is only reported by the directory enumeration (in dwReserved0), which
     // finds nothing for a path with a trailing separator: such a failure would pass for a
     // missing element, and the walk would step over the link. (An absolute path arrives clean,
-    // without one; a root is never a reparse point.)
+    // without one.) A drive's root keeps its separator: "\\?\Z:" would name the volume device,
+    // which no enumeration takes (ERROR_INVALID_NAME); Wine reports the root of its drive Z:, a
+    // link to the Unix root, with the reparse bit.
     std::wstring entry = wide.value();
-    while (entry.size() > 3 && (entry.back() == L'\\' || entry.back() == L'/')) entry.pop_back();
+    while (entry.size() > 3 && (entry.back() == L'\\' || entry.back() == L'/') &&
+           entry[entry.size() - 2] != L':')
+      entry.pop_back();
     WIN32_FIND_DATAW found{};
     uniqueFind search{calls.findFirstFile(entry.c_str(), &found)};
     if (!search) return lastError();
