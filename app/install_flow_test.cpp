@@ -225,14 +225,19 @@ TEST_F(HandOver, ALogoffOrShutdownWaitsForARunningInstallAndSaysWhy) {
   EXPECT_EQ(SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
 }
 
-// "Shut down anyway": the session ends although the install asked to wait, and Windows may end
-// the process once WM_ENDSESSION is handled. The install gets its few seconds to finish first.
-TEST_F(HandOver, AForcedSessionEndWaitsForTheInstallToFinish) {
+// The main window with an install running that the fake engine holds until its release.
+HWND startHeldInstall() {
   test::openMainWindow(96);
   fakePlatform::install();
   fakeEngine::reset("");
-  HWND window = userInterface.window;
-  SendMessageW(window, WM_COMMAND, actionId, 0);
+  SendMessageW(userInterface.window, WM_COMMAND, actionId, 0);
+  return userInterface.window;
+}
+
+// "Shut down anyway": the session ends although the install asked to wait, and Windows may end
+// the process once WM_ENDSESSION is handled. The install gets its few seconds to finish first.
+TEST_F(HandOver, AForcedSessionEndWaitsForTheInstallToFinish) {
+  HWND window = startHeldInstall();
   ASSERT_TRUE(userInterface.busy);
 
   // A session end that is called off waits for nothing.
@@ -253,11 +258,7 @@ TEST_F(HandOver, AForcedSessionEndWaitsForTheInstallToFinish) {
 
 // An install that does not end in time does not hold up the session's end for ever.
 TEST_F(HandOver, AForcedSessionEndWaitsOnlySoLong) {
-  test::openMainWindow(96);
-  fakePlatform::install();
-  fakeEngine::reset("");
-  HWND window = userInterface.window;
-  SendMessageW(window, WM_COMMAND, actionId, 0);
+  HWND window = startHeldInstall();
   ASSERT_TRUE(userInterface.busy);
   SendMessageW(window, WM_ENDSESSION, TRUE, 0);
   EXPECT_FALSE(userInterface.result.waitUntilFilled(std::chrono::milliseconds(0)))

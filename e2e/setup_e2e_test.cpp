@@ -425,6 +425,17 @@ TEST_F(SetupProgram, AFileInTheWayFailsWithOneMessageAndRetryInstallsOnceItIsGon
   finish(*process, window);
 }
 
+// Windows hands the maker's address to the user's browser; here, for as long as this lives, the
+// https association of this Wine prefix points at the helper, which writes down in `record` what
+// it was given.
+struct siteRecorder {
+  test::temporaryFolder folder{"pelmora-site-"};
+  std::string record = joinPath(folder.path(), "opened.txt");
+  registryValueOverride association{
+      HKEY_CLASSES_ROOT, L"https\\shell\\open\\command", L"",
+      L"\"" + programFile(L"e2e_helper.exe") + L"\" record \"" + widen(record) + L"\" \"%1\""};
+};
+
 // The window loads the shell, the imaging component and bcrypt only when a button needs them, so
 // none is in the process at start; the site button still opens the maker's site through the
 // shell.
@@ -443,15 +454,12 @@ TEST_F(SetupProgram, LoadsTheShellOnlyWhenTheSiteButtonOpensTheSite) {
         << "loaded at start: " << deferred;
   }
 
-  const test::temporaryFolder opened("pelmora-site-");
-  const std::string record = joinPath(opened.path(), "opened.txt");
-  const registryValueOverride association(
-      HKEY_CLASSES_ROOT, L"https\\shell\\open\\command", L"",
-      L"\"" + programFile(L"e2e_helper.exe") + L"\" record \"" + widen(record) + L"\" \"%1\"");
-  ASSERT_TRUE(association.ok());
+  const siteRecorder site;
+  ASSERT_TRUE(site.association.ok());
   pressButton(GetDlgItem(window, siteId));
-  ASSERT_TRUE(waitUntil([&] { return test::isFile(record); }, 30s)) << "the shell started nothing";
-  EXPECT_EQ(test::readFile(record), std::optional<std::string>(narrow(siteAddress)));
+  ASSERT_TRUE(waitUntil([&] { return test::isFile(site.record); }, 30s))
+      << "the shell started nothing";
+  EXPECT_EQ(test::readFile(site.record), std::optional<std::string>(narrow(siteAddress)));
 
   PostMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_EQ(process->waitForExit(30s), std::optional<DWORD>(0));
@@ -503,17 +511,14 @@ TEST_F(SetupProgram, LoadsNoDllPlantedBesideIt) {
   EXPECT_EQ(test::listNames(markers.path()), std::vector<std::string>{}) << "loaded at start";
 
   // The site first, while the shell and what it needs are not yet in the process.
-  const test::temporaryFolder opened("pelmora-site-");
-  const std::string record = joinPath(opened.path(), "opened.txt");
-  const registryValueOverride association(
-      HKEY_CLASSES_ROOT, L"https\\shell\\open\\command", L"",
-      L"\"" + programFile(L"e2e_helper.exe") + L"\" record \"" + widen(record) + L"\" \"%1\"");
-  ASSERT_TRUE(association.ok());
+  const siteRecorder site;
+  ASSERT_TRUE(site.association.ok());
   pressButton(GetDlgItem(window, siteId));
   // A planted DLL that loads refuses to stay, and the shell that needed it then opens nothing.
-  waitUntil([&] { return test::isFile(record) || !test::listNames(markers.path()).empty(); }, 30s);
+  waitUntil([&] { return test::isFile(site.record) || !test::listNames(markers.path()).empty(); },
+            30s);
   EXPECT_EQ(test::listNames(markers.path()), std::vector<std::string>{}) << "loaded for the site";
-  ASSERT_TRUE(test::isFile(record)) << "the shell started nothing";
+  ASSERT_TRUE(test::isFile(site.record)) << "the shell started nothing";
 
   const windowState done = install(window);
   ASSERT_EQ(done.status, succeededStatus) << shownError(window);
