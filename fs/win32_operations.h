@@ -14,10 +14,6 @@
 
 namespace pel {
 
-// The operation table on `calls`, without the retries of withHoldRetries: each member makes one
-// try. `wait` is Sleep. The table keeps its own copy of `calls`.
-fileSystemOperations win32FileSystem(const win32::systemCalls& calls);
-
 namespace win32 {
 
 // The UTF-16 form of a path for a W call: its extendedLengthPath, so that no call depends on the

@@ -3,12 +3,16 @@
 // the LongPathsEnabled policy, names that are not valid UTF-16, a file that a scanner refuses to
 // open). Each member is the W call with the arguments that the layer always passes left out; like
 // the real call, a member that fails sets the thread's last-error value. The other calls on
-// handles (ReadFile, WriteFile, FindClose, ...) are made directly.
+// handles (ReadFile, WriteFile, FindClose, ...) are made directly. A test builds the operation
+// table on calls of its own with win32FileSystem, and puts withHoldRetries over it where the
+// install's retries belong in what it checks.
 #pragma once
 
 #include <windows.h>
 
 #include <functional>
+
+#include "fs/file_system.h"
 
 namespace pel::win32 {
 
@@ -37,3 +41,11 @@ struct systemCalls {
 const systemCalls& realSystemCalls();
 
 }  // namespace pel::win32
+
+namespace pel {
+
+// The operation table on `calls`, without the retries of withHoldRetries: each member makes one
+// try. `wait` is Sleep. The table keeps its own copy of `calls`.
+fileSystemOperations win32FileSystem(const win32::systemCalls& calls);
+
+}  // namespace pel

@@ -16,6 +16,7 @@
 #include "base/paths.h"
 #include "base/utf.h"
 #include "fs/plain_path.h"
+#include "fs/test/windows_path_limits.h"
 #include "fs/win32_operations.h"
 #include "testing/files.h"
 #include "testing/temporary_folder.h"
@@ -23,46 +24,9 @@
 namespace pel {
 namespace {
 
-// --- Windows without the LongPathsEnabled policy: a path without the "\\?\" prefix fails with
-// ERROR_PATH_NOT_FOUND from 248 characters on for CreateDirectoryW (it keeps room for an 8.3 name
-// inside) and from 260 (MAX_PATH with its NUL) for every other call.
-constexpr size_t folderCreationLimit = 248, pathLimit = 260;
-
-template <class R, class... A>
-void limitPaths(std::function<R(A...)>& call, size_t limit, std::type_identity_t<R> failure,
-                size_t& longestSeen) {
-  call = [real = std::move(call), limit, failure, &longestSeen](A... args) -> R {
-    bool refused = false;
-    auto check = [&](auto arg) {
-      if constexpr (std::is_same_v<decltype(arg), const wchar_t*>) {
-        const std::wstring_view path = arg;
-        longestSeen = std::max(longestSeen, path.size());
-        if (!path.starts_with(L"\\\\?\\") && path.size() >= limit) refused = true;
-      }
-    };
-    (check(args), ...);
-    if (refused) {
-      SetLastError(ERROR_PATH_NOT_FOUND);
-      return failure;
-    }
-    return real(args...);
-  };
-}
-
-win32::systemCalls withoutLongPathPolicy(size_t& longestSeen) {
-  win32::systemCalls calls = win32::realSystemCalls();
-  limitPaths(calls.createFile, pathLimit, INVALID_HANDLE_VALUE, longestSeen);
-  limitPaths(calls.getFileAttributes, pathLimit, INVALID_FILE_ATTRIBUTES, longestSeen);
-  limitPaths(calls.getFileAttributesEx, pathLimit, FALSE, longestSeen);
-  limitPaths(calls.setFileAttributes, pathLimit, FALSE, longestSeen);
-  limitPaths(calls.findFirstFile, pathLimit, INVALID_HANDLE_VALUE, longestSeen);
-  limitPaths(calls.createDirectory, folderCreationLimit, FALSE, longestSeen);
-  limitPaths(calls.removeDirectory, pathLimit, FALSE, longestSeen);
-  limitPaths(calls.deleteFile, pathLimit, FALSE, longestSeen);
-  limitPaths(calls.moveFile, pathLimit, FALSE, longestSeen);
-  limitPaths(calls.replaceFile, pathLimit, FALSE, longestSeen);
-  return calls;
-}
+using test::folderCreationLimit;
+using test::pathLimit;
+using test::withoutLongPathPolicy;
 
 // A roaming AppData folder as deep as a long user name and a redirected profile make it: the
 // extension's folder passes the folder-creation limit, its longest file the path limit.

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/paths.h"
+#include "fs/hold_retries.h"
+#include "fs/test/windows_path_limits.h"
 #include "install/cep_debug_mode.h"
 #include "install/payload_resource.h"
 #include "install/test/install_fixture.h"
@@ -100,6 +102,40 @@ TEST(installPayloadTest, upgradeMovesBothCopiesIntoOneBackupAndTheNextUpgradeAdd
   EXPECT_EQ(snapshotFolder(joinPath(second, "com.tovaneae.pelmora")), shippedExtension());
   EXPECT_EQ(snapshotFolder(joinPath(first, "com.tovane.pelmora")), olderCopy);
   EXPECT_EQ(snapshotFolder(f.installed), shippedExtension());
+}
+
+// Windows without the LongPathsEnabled policy refuses a path of 260 characters or more (248 for a
+// new folder) unless it carries the "\\?\" prefix, often as "path not found"; Wine 8 has no such
+// limit, so the system calls stand in for it. Below a roaming folder as deep as a long user name
+// and a redirected profile make it, the extension's longest file passes 260 characters: the
+// install, its upgrade of an earlier copy and its preference step succeed all the same.
+TEST(installPayloadTest, aDeepAppDataFolderNeedsNoLongPathPolicy) {
+  installFixture f;
+  std::string padding = "Users\\";
+  padding.append(215 - f.temp.path().size() - 1 - padding.size() - 16, 'u');
+  installOptions options = optionsFor(joinPath(f.temp.path(), padding, "AppData", "Roaming"));
+  options.registryPrefix = f.registry.prefix();
+  ASSERT_EQ(options.appData.size(), 215u);
+  const std::string extensions = joinPath(options.appData, "Adobe", "CEP", "extensions");
+  const std::string installed = joinPath(extensions, "com.tovaneae.pelmora");
+  const std::string preference = joinPath(options.profileRoot, "24.0", "Prefs.txt");
+  test::writeFile(joinPath(extensions, "com.tovane.pelmora", "index.html"), "older copy");
+  test::writeFile(preference,
+                  "[\"Main Pref Section v2\"]\n"
+                  "\t\"Pref_SCRIPTING_FILE_NETWORK_SECURITY\" = 0\n"
+                  "\t\"Pref_WARN_WHEN_RUNNING_SCRIPTS\" = 1\n");
+
+  size_t longest = 0;
+  installEnvironment env = test::testEnvironment();
+  env.fs = withHoldRetries(win32FileSystem(test::withoutLongPathPolicy(longest)));
+  const error e = installPayload(options, compiledPayload(), env);
+  ASSERT_FALSE(e) << e.message();
+  EXPECT_GT(longest, test::pathLimit);
+  EXPECT_EQ(snapshotFolder(installed), shippedExtension());
+  EXPECT_EQ(test::listNames(extensions), std::vector<std::string>{"com.tovaneae.pelmora"});
+  const std::optional<std::string> rewritten = test::readFile(preference);
+  ASSERT_TRUE(rewritten.has_value());
+  EXPECT_NE(rewritten->find("\"Pref_SCRIPTING_FILE_NETWORK_SECURITY\" = 1"), std::string::npos);
 }
 
 TEST(installPayloadTest, preferencesStayUntouchedWhileTheHostRuns) {
