@@ -17,12 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-signatureReading readingOf(const fs::path& folder) {
-  result<signatureReading> reading = readSignatures(readBytes(folder / signaturesName));
-  EXPECT_TRUE(reading.ok()) << reading.err().message();
-  return reading.ok() ? std::move(reading).value() : signatureReading{};
-}
-
 class TimeStamp : public ::testing::Test {
  protected:
   void SetUp() override {

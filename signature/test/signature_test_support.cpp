@@ -1,6 +1,7 @@
 #include "signature/test/signature_test_support.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <openssl/pkcs12.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
@@ -17,6 +18,7 @@
 #include "signature/certificate.h"
 #include "signature/crypto.h"
 #include "signature/openssl_holders.h"
+#include "signature/package_format.h"
 #include "signature/signature_document.h"
 
 extern char** environ;
@@ -86,6 +88,12 @@ void copyUnsignedReference(const fs::path& to) {
   copyFolder(referenceFolder(), to);
   fs::remove_all(to / "META-INF");
   fs::remove(to / "mimetype");
+}
+
+signatureReading readingOf(const fs::path& folder) {
+  result<signatureReading> reading = readSignatures(readBytes(folder / signaturesName));
+  EXPECT_TRUE(reading.ok()) << reading.err().message();
+  return reading.ok() ? std::move(reading).value() : signatureReading{};
 }
 
 std::string makePkcs12(std::string_view commonName, std::time_t notBefore, std::time_t notAfter,

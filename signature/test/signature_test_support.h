@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "signature/signature_document.h"
+
 namespace pel {
 
 // A new empty folder under the system's temporary folder, removed with everything in it when
@@ -36,6 +38,9 @@ void writeBytes(const std::filesystem::path& path, std::string_view data);
 void copyFolder(const std::filesystem::path& from, const std::filesystem::path& to);
 // The reference folder's own files, without mimetype and META-INF: what a signer starts from.
 void copyUnsignedReference(const std::filesystem::path& to);
+// The signatures.xml of a signed `folder`, read; a failed read fails the test and gives an empty
+// reading.
+signatureReading readingOf(const std::filesystem::path& folder);
 
 // A self-signed RSA certificate and key as PKCS#12 bytes under `password`, valid from
 // `notBefore` to `notAfter`, signed with SHA-256.
