@@ -45,31 +45,6 @@ struct fakeEngine {
   }
 };
 
-// Closes the message box that a failed install shows, after reading it.
-struct messageBoxWatcher {
-  std::wstring text;
-  HWND owner = nullptr;
-  std::thread thread;
-
-  void start() {
-    thread = std::thread([this] {
-      for (int i = 0; i < 1000; ++i) {
-        HWND box = FindWindowW(L"#32770", text::failedCaption);
-        if (box != nullptr) {
-          owner = GetWindow(box, GW_OWNER);
-          text = windowText(GetDlgItem(box, 0xFFFF));
-          PostMessageW(box, WM_COMMAND, IDOK, 0);
-          return;
-        }
-        Sleep(10);
-      }
-    });
-  }
-  void join() {
-    if (thread.joinable()) thread.join();
-  }
-};
-
 class InstallFlow : public test::windowStateTest, public ::testing::WithParamInterface<WPARAM> {};
 
 TEST_P(InstallFlow, FailureShowsTheMessageAndOffersRetry) {
@@ -91,7 +66,7 @@ TEST_P(InstallFlow, FailureShowsTheMessageAndOffersRetry) {
   SendMessageW(window, WM_COMMAND, IDCANCEL, 0);
   EXPECT_TRUE(IsWindow(window));
 
-  messageBoxWatcher watcher;
+  test::messageBoxWatcher watcher;
   watcher.start();
   SetEvent(fakeEngine::release);
   ASSERT_TRUE(test::pumpUntil([] { return !userInterface.busy; }));

@@ -156,7 +156,7 @@ void paintGuideButton(const DRAWITEMSTRUCT& item) {
              {item.rcItem.left, item.rcItem.top, item.rcItem.right, band.top});
   {
     selectedObject selectedFont(dc, userInterface.fonts.normal.get());
-    SetTextColor(dc, colour::link);
+    SetTextColor(dc, userInterface.colours.link);
     SetBkMode(dc, TRANSPARENT);
     DrawTextW(dc, text::guideButtonLarge, -1, &band,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
@@ -202,9 +202,25 @@ void openGuide() {
   SetFocus(userInterface.preview);
 }
 
+namespace {
+
+// The owner is enabled before its owned window goes: destroying the active window activates the
+// next window that can take it, and a disabled owner cannot, so another program's window would
+// come to the front, and SetActiveWindow afterwards cannot take the foreground back from it.
+void closeGuide(HWND window) {
+  EnableWindow(userInterface.window, TRUE);
+  DestroyWindow(window);
+}
+
+}  // namespace
+
 LRESULT CALLBACK guideWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_CLOSE:  // the close box, Alt+F4 and the system menu come here too
+      closeGuide(window);
+      return 0;
     case WM_DESTROY:
+      // Also when the window goes some other way, such as with its owner.
       userInterface.preview = nullptr;
       EnableWindow(userInterface.window, TRUE);
       SetActiveWindow(userInterface.window);
@@ -222,7 +238,7 @@ LRESULT CALLBACK guideWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     }
     case WM_KEYDOWN:
       if (wParam == VK_ESCAPE) {
-        DestroyWindow(window);
+        closeGuide(window);
         return 0;
       }
       break;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "app/test/window_test_support.h"
 #include "app/user_interface.h"
@@ -158,6 +159,31 @@ TEST_F(LaunchPictureWindow, ButtonShowsPictureCaptionAndFocusAroundTheCaptionOnl
   EXPECT_EQ(offFocusLine, 0);
 }
 
+// Under a contrast theme the picture keeps its own colours: it shows the host's menus as they
+// look. Its caption takes the hot-tracking colour of the links, on the button face.
+TEST_F(LaunchPictureWindow, ContrastThemeKeepsThePicture) {
+  userInterface.services.highContrast = [] { return true; };
+  userInterface.services.systemColour = [](int index) {
+    return index == COLOR_HOTLIGHT  ? RGB(255, 255, 0)
+           : index == COLOR_BTNFACE ? RGB(16, 16, 16)
+                                    : RGB(255, 0, 255);
+  };
+  test::preparePainting(96, 512);
+  const COLORREF picture = RGB(30, 140, 90);
+  userInterface.guide = solidImage(1280, 545, picture);
+  memoryCanvas canvas(412, 203, unpainted);
+  DRAWITEMSTRUCT item{};
+  item.CtlID = guideButtonId;
+  item.hDC = canvas.dc();
+  item.rcItem = {0, 0, 412, 203};
+  paintGuideButton(item);
+  EXPECT_EQ(canvas.at(0, 0), picture);
+  EXPECT_EQ(canvas.at(410, 173), picture);
+  EXPECT_EQ(canvas.at(2, 190), RGB(16, 16, 16));
+  EXPECT_GT(canvas.count({0, 175, 412, 203}, RGB(255, 255, 0)), 10);
+  EXPECT_EQ(canvas.count({0, 0, 412, 203}, RGB(255, 0, 255)), 0);
+}
+
 TEST(LaunchPicture, WindowPlacementOnSeveralWorkAreas) {
   struct {
     rect area;
@@ -226,6 +252,70 @@ TEST_F(LaunchPictureWindow, OpensOverTheDisabledMainWindowAndEscapeClosesIt) {
     EXPECT_TRUE(IsWindowEnabled(main));
     EXPECT_EQ(GetFocus(), userInterface.guideButton);
     EXPECT_FALSE(test::takeQuitMessage());  // only the main window ends the program
+  }
+}
+
+// Another program's window behind the installer: a top-level window of a thread of its own,
+// with its own message loop. The foreground window is one for the whole desktop, unlike the focus,
+// which each thread keeps for itself.
+class otherProgramWindow {
+ public:
+  otherProgramWindow() {
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    thread_ = std::thread([this, ready] {
+      threadId_ = GetCurrentThreadId();
+      window_ = CreateWindowExW(0, L"STATIC", L"another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                40, 40, 300, 200, nullptr, nullptr, nullptr, nullptr);
+      SetEvent(ready);
+      MSG message;
+      while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+      DestroyWindow(window_);
+    });
+    WaitForSingleObject(ready, 10000);
+    CloseHandle(ready);
+  }
+  ~otherProgramWindow() {
+    PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+    thread_.join();
+  }
+  HWND window() const { return window_; }
+
+ private:
+  std::thread thread_;
+  DWORD threadId_ = 0;
+  HWND window_ = nullptr;
+};
+
+TEST_F(LaunchPictureWindow, ClosingThePictureLeavesTheInstallerInFront) {
+  const otherProgramWindow other;
+  ASSERT_NE(other.window(), nullptr);
+  test::openMainWindow(96);
+  HWND main = userInterface.window;
+  userInterface.guide = loadGuide();
+  userInterface.guideButton =
+      CreateWindowExW(0, L"BUTTON", L"x", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 40, 20, main,
+                      reinterpret_cast<HMENU>(103), userInterface.instance, nullptr);
+  const struct {
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+  } ways[] = {{"Escape", WM_KEYDOWN, VK_ESCAPE},
+              {"close box", WM_SYSCOMMAND, SC_CLOSE},
+              {"WM_CLOSE", WM_CLOSE, 0}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    SetForegroundWindow(main);
+    ASSERT_EQ(GetForegroundWindow(), main);
+    SendMessageW(main, WM_COMMAND, guideButtonId, 0);
+    HWND preview = userInterface.preview;
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(test::pumpUntil([&] { return GetForegroundWindow() == preview; }));
+
+    SendMessageW(preview, way.message, way.wParam, 0);
+    ASSERT_FALSE(IsWindow(preview));
+    test::pumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(GetForegroundWindow(), main) << "the other program's window came to the front";
+    EXPECT_TRUE(IsWindowEnabled(main));
   }
 }
 

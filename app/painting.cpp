@@ -36,23 +36,24 @@ void rounded(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom, i
 void paintBackground(HDC dc) {
   const int32_t height = userInterface.height;
   const int32_t width = scaled(clientWidth);
+  const palette& colours = userInterface.colours;
   fill(dc, 0, 0, width, scaled(height), userInterface.pageBrush.get());
   fill(dc, 0, scaled(height - footerHeight), width, scaled(height),
        userInterface.footerBrush.get());
   {
-    uniqueGdiObject<HBRUSH> separator(CreateSolidBrush(colour::separator));
+    uniqueGdiObject<HBRUSH> separator(CreateSolidBrush(colours.separator));
     fill(dc, 0, scaled(height - footerHeight), width, scaled(height - footerHeight + 1),
          separator.get());
   }
   if (userInterface.warning != nullptr) {
-    rounded(dc, scaled(28), scaled(218), scaled(440), scaled(252), scaled(10), colour::notice);
+    rounded(dc, scaled(28), scaled(218), scaled(440), scaled(252), scaled(10), colours.notice);
   }
-  rounded(dc, scaled(28), scaled(34), scaled(80), scaled(86), scaled(14), colour::brand);
-  uniqueGdiObject<HBRUSH> white(CreateSolidBrush(colour::white));
+  rounded(dc, scaled(28), scaled(34), scaled(80), scaled(86), scaled(14), colours.brand);
+  uniqueGdiObject<HBRUSH> bars(CreateSolidBrush(colours.brandBars));
   for (const bar& b : brandBars) {
     // Far edges are scaled from the summed coordinates so that bars meeting in units meet in
     // pixels too.
-    fill(dc, scaled(b.x), scaled(b.y), scaled(b.x + b.width), scaled(b.y + b.height), white.get());
+    fill(dc, scaled(b.x), scaled(b.y), scaled(b.x + b.width), scaled(b.y + b.height), bars.get());
   }
 }
 
@@ -63,21 +64,29 @@ void paintButton(const DRAWITEMSTRUCT& item) {
   }
   HDC dc = item.hDC;
   RECT box = item.rcItem;
+  const palette& colours = userInterface.colours;
   FillRect(dc, &box, userInterface.footerBrush.get());
 
   const bool isAction = item.CtlID == actionId;
   COLORREF textColour;
   if (isAction) {
-    COLORREF fillColour = colour::actionNormal;
-    if (item.itemState & ODS_SELECTED) fillColour = colour::actionPressed;
-    if (item.itemState & ODS_DISABLED) fillColour = colour::actionDisabled;
-    rounded(dc, box.left, box.top, box.right, box.bottom, scaled(12), fillColour);
-    textColour = colour::white;
-  } else {
+    COLORREF fillColour = colours.actionFill;
+    textColour = colours.actionText;
     if (item.itemState & ODS_SELECTED) {
-      rounded(dc, box.left, box.top, box.right, box.bottom, scaled(10), colour::sitePressed);
+      fillColour = colours.actionPressedFill;
+      textColour = colours.actionPressedText;
     }
-    textColour = colour::link;
+    if (item.itemState & ODS_DISABLED) {
+      fillColour = colours.actionDisabledFill;
+      textColour = colours.actionDisabledText;
+    }
+    rounded(dc, box.left, box.top, box.right, box.bottom, scaled(12), fillColour);
+  } else {
+    textColour = colours.link;
+    if (item.itemState & ODS_SELECTED) {
+      rounded(dc, box.left, box.top, box.right, box.bottom, scaled(10), colours.sitePressedFill);
+      textColour = colours.sitePressedText;
+    }
   }
 
   if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT)) {
@@ -97,17 +106,18 @@ void paintButton(const DRAWITEMSTRUCT& item) {
 }
 
 HBRUSH staticColours(HDC dc, HWND control) {
+  const palette& colours = userInterface.colours;
   if (control == userInterface.warning && control != nullptr) {
-    SetTextColor(dc, colour::warningText);
-    SetBkColor(dc, colour::notice);
+    SetTextColor(dc, colours.warningText);
+    SetBkColor(dc, colours.notice);
     SetBkMode(dc, TRANSPARENT);
     return userInterface.noticeBrush.get();
   }
-  COLORREF text = colour::heading;
+  COLORREF text = colours.heading;
   if (control == userInterface.summary || control == userInterface.detail) {
-    text = colour::muted;
+    text = colours.muted;
   } else if (control == userInterface.status && userInterface.done) {
-    text = colour::success;
+    text = colours.success;
   }
   SetTextColor(dc, text);
   SetBkMode(dc, TRANSPARENT);

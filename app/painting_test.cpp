@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "app/test/window_test_support.h"
 #include "app/user_interface.h"
 #include "app/window_constants.h"
@@ -291,6 +294,143 @@ TEST_F(Painting, StaticColoursFollowTheControlAndTheOutcome) {
   }
   userInterface.title = userInterface.summary = userInterface.status = nullptr;
   userInterface.detail = userInterface.warning = nullptr;
+}
+
+// --- high contrast
+
+// A contrast scheme in which every colour that the window may use differs from the others and
+// from every brand colour; any other index gives magenta, which no role may ask for.
+COLORREF contrastScheme(int index) {
+  switch (index) {
+    case COLOR_WINDOW:
+      return RGB(0, 0, 0);
+    case COLOR_WINDOWTEXT:
+      return RGB(255, 255, 255);
+    case COLOR_BTNFACE:
+      return RGB(16, 16, 16);
+    case COLOR_BTNTEXT:
+      return RGB(240, 240, 240);
+    case COLOR_HIGHLIGHT:
+      return RGB(26, 235, 255);
+    case COLOR_HIGHLIGHTTEXT:
+      return RGB(1, 2, 3);
+    case COLOR_GRAYTEXT:
+      return RGB(63, 242, 63);
+    case COLOR_HOTLIGHT:
+      return RGB(255, 255, 0);
+  }
+  return RGB(255, 0, 255);
+}
+
+void useContrastScheme() {
+  userInterface.services.highContrast = [] { return true; };
+  userInterface.services.systemColour = contrastScheme;
+}
+
+COLORREF brushColour(HBRUSH brush) {
+  LOGBRUSH info{};
+  GetObjectW(brush, sizeof(info), &info);
+  return info.lbColor;
+}
+
+TEST_F(Painting, ContrastThemePaintsTheBackgroundInSystemColoursOnly) {
+  useContrastScheme();
+  test::preparePainting(96, 556);
+  userInterface.warning = reinterpret_cast<HWND>(static_cast<intptr_t>(0x1234));
+  memoryCanvas canvas(clientWidth, 556, unpainted);
+  paintBackground(canvas.dc());
+  userInterface.warning = nullptr;
+
+  EXPECT_EQ(canvas.at(200, 10), contrastScheme(COLOR_WINDOW));
+  EXPECT_EQ(canvas.at(200, 550), contrastScheme(COLOR_BTNFACE));
+  EXPECT_EQ(canvas.at(5, 486), contrastScheme(COLOR_WINDOWTEXT));
+  EXPECT_EQ(canvas.at(234, 235), contrastScheme(COLOR_BTNFACE));
+  EXPECT_EQ(canvas.at(50, 58), contrastScheme(COLOR_HIGHLIGHT));
+  EXPECT_EQ(canvas.at(42, 50), contrastScheme(COLOR_HIGHLIGHTTEXT));
+  const COLORREF allowed[] = {contrastScheme(COLOR_WINDOW), contrastScheme(COLOR_BTNFACE),
+                              contrastScheme(COLOR_WINDOWTEXT), contrastScheme(COLOR_HIGHLIGHT),
+                              contrastScheme(COLOR_HIGHLIGHTTEXT)};
+  int other = 0;
+  for (int y = 0; y < 556; ++y) {
+    for (int x = 0; x < clientWidth; ++x) {
+      other +=
+          std::find(std::begin(allowed), std::end(allowed), canvas.at(x, y)) == std::end(allowed);
+    }
+  }
+  EXPECT_EQ(other, 0);
+}
+
+TEST_F(Painting, ContrastThemePaintsButtonsAndTextsInSystemColours) {
+  useContrastScheme();
+  test::preparePainting(96, 286);
+  userInterface.actionLabel = L"安装";
+  const struct {
+    const char* name;
+    UINT id;
+    UINT state;
+    int fill, text;
+  } buttons[] = {
+      {"action", actionId, 0, COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT},
+      {"action pressed", actionId, ODS_SELECTED, COLOR_BTNTEXT, COLOR_BTNFACE},
+      {"action disabled", actionId, ODS_DISABLED | ODS_SELECTED, COLOR_BTNFACE, COLOR_GRAYTEXT},
+      {"site", siteId, 0, COLOR_BTNFACE, COLOR_HOTLIGHT},
+      {"site pressed", siteId, ODS_SELECTED, COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT},
+  };
+  for (const auto& b : buttons) {
+    SCOPED_TRACE(b.name);
+    auto canvas = paintedButton(b.id, b.state, 134, 38);
+    EXPECT_EQ(canvas->at(0, 0), contrastScheme(COLOR_BTNFACE));  // outside the rounding
+    EXPECT_EQ(canvas->at(3, 19), contrastScheme(b.fill));
+    EXPECT_GT(canvas->count({30, 5, 104, 33}, contrastScheme(b.text)), 10);
+    EXPECT_EQ(canvas->count({0, 0, 134, 38}, RGB(255, 0, 255)), 0);
+  }
+
+  auto fake = [](intptr_t v) { return reinterpret_cast<HWND>(v); };
+  userInterface.summary = fake(0x20);
+  userInterface.status = fake(0x30);
+  userInterface.warning = fake(0x50);
+  userInterface.done = true;
+  memoryCanvas dc(4, 4, unpainted);
+  for (HWND control : {fake(0x10), fake(0x20), fake(0x30)}) {
+    EXPECT_EQ(staticColours(dc.dc(), control), userInterface.pageBrush.get());
+    EXPECT_EQ(GetTextColor(dc.dc()), contrastScheme(COLOR_WINDOWTEXT));
+  }
+  EXPECT_EQ(staticColours(dc.dc(), fake(0x50)), userInterface.noticeBrush.get());
+  EXPECT_EQ(GetTextColor(dc.dc()), contrastScheme(COLOR_BTNTEXT));
+  EXPECT_EQ(GetBkColor(dc.dc()), contrastScheme(COLOR_BTNFACE));
+  EXPECT_EQ(brushColour(userInterface.pageBrush.get()), contrastScheme(COLOR_WINDOW));
+  EXPECT_EQ(brushColour(userInterface.noticeBrush.get()), contrastScheme(COLOR_BTNFACE));
+  userInterface.summary = userInterface.status = userInterface.warning = nullptr;
+}
+
+// The theme is switched on and off while the window is open: it takes the system's colours on
+// either message and, once the theme is off again, paints exactly as before.
+TEST_F(Painting, WindowFollowsTheContrastThemeOnAndOff) {
+  static bool contrastOn = false;
+  contrastOn = false;
+  userInterface.services.highContrast = [] { return contrastOn; };
+  userInterface.services.systemColour = contrastScheme;
+  test::openMainWindow(96);
+  auto erase = [] {
+    auto canvas = std::make_unique<memoryCanvas>(clientWidth, startHeight, unpainted);
+    SendMessageW(userInterface.window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas->dc()), 0);
+    return canvas;
+  };
+  auto before = erase();
+  EXPECT_EQ(before->at(200, 10), colour::page);
+
+  for (UINT change : {WM_SYSCOLORCHANGE, WM_SETTINGCHANGE}) {
+    SCOPED_TRACE(change);
+    contrastOn = true;
+    SendMessageW(userInterface.window, change, SPI_SETHIGHCONTRAST, 0);
+    auto during = erase();
+    EXPECT_EQ(during->at(200, 10), contrastScheme(COLOR_WINDOW));
+    EXPECT_EQ(during->at(200, startHeight - 5), contrastScheme(COLOR_BTNFACE));
+
+    contrastOn = false;
+    SendMessageW(userInterface.window, change, SPI_SETHIGHCONTRAST, 0);
+    EXPECT_TRUE(samePixels(*erase(), *before));
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/colours.h"
 #include "app/controls.h"
 #include "app/launch_guide.h"
 #include "app/texts.h"
@@ -59,9 +60,8 @@ void prepareWindowState() {
   userInterface.height = startHeight;
   userInterface.dpi = systemDpi(GetModuleHandleW(L"user32.dll"));
   userInterface.instance = GetModuleHandleW(nullptr);
-  userInterface.pageBrush.reset(CreateSolidBrush(colour::page));
-  userInterface.footerBrush.reset(CreateSolidBrush(colour::footer));
-  userInterface.noticeBrush.reset(CreateSolidBrush(colour::notice));
+  userInterface.startPoint = userInterface.services.cursorPosition();
+  applyColours();
 
   HICON icon = LoadIconW(userInterface.instance, MAKEINTRESOURCEW(PEL_RESOURCE_ICON));
   if (icon == nullptr) icon = LoadIconW(nullptr, IDI_APPLICATION);
@@ -90,12 +90,36 @@ HWND createMainWindow() {
                          nullptr, nullptr, userInterface.instance, nullptr);
 }
 
+namespace {
+
+// Enter on the site or the launch-picture button presses that button. The dialog manager knows
+// the focused button only by what it answers to WM_GETDLGCODE: an owner-drawn button, and a push
+// button outside a dialog, is no default push button to it, so it would turn Enter into IDOK,
+// the action button's command, and install or close the window. A repeat of a held key is
+// ignored: one press, one command.
+bool pressedWithEnter(const MSG& message) {
+  if (message.message != WM_KEYDOWN || message.wParam != VK_RETURN) return false;
+  HWND button = message.hwnd;
+  if (button == nullptr || (button != userInterface.site && button != userInterface.guideButton)) {
+    return false;
+  }
+  const bool repeated = (message.lParam & (1 << 30)) != 0;
+  if (!repeated) {
+    SendMessageW(userInterface.window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+  }
+  return true;
+}
+
+}  // namespace
+
 void runMessageLoop() {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     // The dialog manager gives the main window Tab, Enter and Escape; while the launch
     // picture is open its own window must see Escape as a key instead.
-    if (userInterface.preview == nullptr && IsDialogMessageW(userInterface.window, &message)) {
+    if (userInterface.preview == nullptr &&
+        (pressedWithEnter(message) || IsDialogMessageW(userInterface.window, &message))) {
       continue;
     }
     TranslateMessage(&message);

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
+#include "app/completion.h"
+#include "app/launch_guide.h"
 #include "app/test/window_test_support.h"
 #include "app/user_interface.h"
 #include "app/window_constants.h"
@@ -33,7 +36,11 @@ TEST_F(WindowState, ResetPutsTheWholeRecordBack) {
   EXPECT_EQ(userInterface.dpi, fresh.dpi);
   EXPECT_EQ(userInterface.height, fresh.height);
   EXPECT_EQ(userInterface.actionLabel, fresh.actionLabel);
-  EXPECT_EQ(userInterface.services.postMessage, fresh.services.postMessage);
+  // The real call again, not the emptied one.
+  using postCall = BOOL(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
+  const postCall* post = userInterface.services.postMessage.target<postCall>();
+  ASSERT_NE(post, nullptr);
+  EXPECT_EQ(*post, &PostMessageW);
   EXPECT_TRUE(userInterface.services.install);
 }
 
@@ -54,6 +61,59 @@ TEST_F(WindowState, FrameHoldsTheScaledClientArea) {
     EXPECT_LT(f.top, 0);
     EXPECT_EQ(f.right - f.left, c.clientW + (thickness.right - thickness.left)) << c.dpi;
     EXPECT_EQ(f.bottom - f.top, c.clientH + (thickness.bottom - thickness.top)) << c.dpi;
+  }
+}
+
+// A second monitor, shorter than the completion view and to the right of the primary one, stands
+// in for the system's monitor list; the cursor is put where the user starts the program.
+TEST_F(WindowState, OpensGrowsAndShowsThePictureOnTheMonitorItWasStartedFrom) {
+  const rect second{1920, 120, 1920 + 1280, 120 + 480};
+  const struct {
+    const char* name;
+    std::optional<POINT> cursor;
+    bool monitorReadable;
+    bool onSecond;
+  } cases[] = {
+      {"cursor on the second monitor", POINT{2500, 300}, true, true},
+      {"cursor unreadable", std::nullopt, true, false},
+      {"monitor unreadable", POINT{2500, 300}, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    userInterface.services.cursorPosition = [&] { return c.cursor; };
+    userInterface.services.monitorWorkArea = [&](POINT p) -> std::optional<rect> {
+      if (!c.monitorReadable) return std::nullopt;
+      if (p.x >= second.left && p.x < second.right && p.y >= second.top && p.y < second.bottom) {
+        return second;
+      }
+      return userInterface.services.primaryWorkArea();
+    };
+    const rect area = c.onSecond ? second : userInterface.services.primaryWorkArea();
+    auto expectCentredIn = [&](HWND window) {
+      RECT r{};
+      GetWindowRect(window, &r);
+      EXPECT_EQ(r.left, area.left + (area.right - area.left - (r.right - r.left)) / 2);
+      EXPECT_EQ(r.top, area.top + (area.bottom - area.top - (r.bottom - r.top)) / 2);
+      EXPECT_GE(r.top, area.top);
+      EXPECT_LE(r.bottom, area.bottom);
+    };
+
+    test::openMainWindow(96);
+    expectCentredIn(userInterface.window);
+    expandCompletion(false);
+    expectCentredIn(userInterface.window);
+    // The completion view grows only as far as this monitor's height allows.
+    RECT client{};
+    GetClientRect(userInterface.window, &client);
+    if (c.onSecond) {
+      EXPECT_LT(client.bottom, 480);
+    } else {
+      EXPECT_EQ(client.bottom, 512);
+    }
+    openGuide();
+    ASSERT_NE(userInterface.preview, nullptr);
+    expectCentredIn(userInterface.preview);
+    resetBetweenCases();
   }
 }
 

@@ -6,8 +6,10 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "app/colours.h"
 #include "app/guide_image.h"
 #include "app/result_queue.h"
 #include "app/window_services.h"
@@ -32,8 +34,9 @@ struct userInterfaceRecord {
   HWND detail = nullptr;
   HWND action = nullptr;
   HWND site = nullptr;
-  HWND guideButton = nullptr;  // exists only in the completion view
-  HWND warning = nullptr;      // exists only in the completion view
+  HWND guideButton = nullptr;        // exists only in the completion view
+  HWND warning = nullptr;            // exists only in the completion view
+  palette colours = brandPalette();  // what the three brushes and all painting use
   uniqueGdiObject<HBRUSH> pageBrush;
   uniqueGdiObject<HBRUSH> footerBrush;
   uniqueGdiObject<HBRUSH> noticeBrush;
@@ -46,6 +49,7 @@ struct userInterfaceRecord {
   guideImage guide;
   resultQueue result;
   installOptions options;
+  std::optional<POINT> startPoint;  // the cursor at start-up: the monitor the window belongs to
   windowServices services = realWindowServices();
 };
 

@@ -14,9 +14,12 @@ rect frame(int32_t h) {
 }
 
 rect workArea() {
-  RECT r{};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
-  return {r.left, r.top, r.right, r.bottom};
+  const windowServices& services = userInterface.services;
+  if (userInterface.startPoint) {
+    if (std::optional<rect> area = services.monitorWorkArea(*userInterface.startPoint))
+      return *area;
+  }
+  return services.primaryWorkArea();
 }
 
 rect centredIn(const rect& area, int32_t width, int32_t height) {

@@ -15,7 +15,9 @@ struct rect {
 // The outer rectangle of the main window for a client area of 468 x h units at the system DPI.
 // Left and top come back negative. When the adjustment fails, the bare client rectangle.
 rect frame(int32_t h);
-// The primary display's work area in pixels; all zeros when it cannot be read.
+// The work area in pixels of the monitor that held the cursor at start-up: the window opens, grows
+// and shows the launch picture where the user started it. The primary monitor's when the cursor
+// or that monitor could not be read; all zeros when neither can.
 rect workArea();
 // Where a window of the given outer size sits when centred on the area (halves truncate).
 rect centredIn(const rect& area, int32_t width, int32_t height);

@@ -1,34 +1,13 @@
 #include "app/window_proc.h"
 
-#include <shellapi.h>
-
-#include "app/com_apartment.h"
+#include "app/colours.h"
 #include "app/install_flow.h"
 #include "app/launch_guide.h"
 #include "app/painting.h"
 #include "app/user_interface.h"
 #include "app/window_constants.h"
-#include "base/system_library.h"
 
 namespace pel {
-
-namespace {
-
-// shell32 serves only this button, so it is loaded when the button is pressed rather than
-// imported: an imported shell32 and everything it imports would be loaded before the window
-// shows, on every run. Once loaded it stays for the rest of the process: ShellExecuteW may leave
-// work running in shell32 or in the extensions it brings in after it returns.
-void openSite(HWND window) {
-  static const HMODULE shell32 = loadSystemLibraryForProcess(L"shell32.dll");
-  auto shellExecute = procedureOf<decltype(ShellExecuteW)>(shell32, "ShellExecuteW");
-  if (shellExecute == nullptr) return;
-  // The handler of the address may be reached through COM, which ShellExecuteW expects the
-  // calling thread to have initialised, apartment-threaded and without OLE1 DDE.
-  const comApartment com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-  shellExecute(window, nullptr, siteAddress, nullptr, nullptr, SW_SHOWNORMAL);
-}
-
-}  // namespace
 
 // Keeps no state of its own: busy, done and the controls are read from userInterface as each
 // message arrives.
@@ -70,7 +49,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
           if (!userInterface.busy) DestroyWindow(window);
           return 0;
         case siteId:
-          openSite(window);
+          userInterface.services.openSite(window);
           return 0;
         case guideButtonId:
           openGuide();
@@ -80,6 +59,14 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_CTLCOLORSTATIC:
       return reinterpret_cast<LRESULT>(
           staticColours(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)));
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:
+      // A contrast theme switched on or off, or its colours changed: every surface is painted
+      // again in the colours now asked for, the launch picture's window included.
+      applyColours();
+      RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+      if (userInterface.preview != nullptr) InvalidateRect(userInterface.preview, nullptr, TRUE);
+      break;
     case completionMessage:
       finishInstall();
       return 0;

@@ -1,12 +1,72 @@
 #include "app/window_services.h"
 
+#include <shellapi.h>
+
+#include "app/com_apartment.h"
+#include "app/window_constants.h"
+#include "base/system_library.h"
 #include "install/install_transaction.h"
 
 namespace pel {
 
+namespace {
+
+// shell32 serves only the site button, so it is loaded when the button is pressed rather than
+// imported: an imported shell32 and everything it imports would be loaded before the window
+// shows, on every run. Once loaded it stays for the rest of the process: ShellExecuteW may leave
+// work running in shell32 or in the extensions it brings in after it returns.
+void openSiteInBrowser(HWND window) {
+  static const HMODULE shell32 = loadSystemLibraryForProcess(L"shell32.dll");
+  auto shellExecute = procedureOf<decltype(ShellExecuteW)>(shell32, "ShellExecuteW");
+  if (shellExecute == nullptr) return;
+  // The handler of the address may be reached through COM, which ShellExecuteW expects the
+  // calling thread to have initialised, apartment-threaded and without OLE1 DDE.
+  const comApartment com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  shellExecute(window, nullptr, siteAddress, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+std::optional<POINT> cursorOnScreen() {
+  POINT point{};
+  if (!GetCursorPos(&point)) return std::nullopt;
+  return point;
+}
+
+std::optional<rect> workAreaOfMonitorAt(POINT point) {
+  // No nearest or primary monitor stands in here: the caller decides what a miss means.
+  HMONITOR monitor = MonitorFromPoint(point, MONITOR_DEFAULTTONULL);
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  if (monitor == nullptr || !GetMonitorInfoW(monitor, &info)) return std::nullopt;
+  return rect{info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
+}
+
+rect primaryMonitorWorkArea() {
+  RECT r{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
+  return {r.left, r.top, r.right, r.bottom};
+}
+
+bool highContrastOn() {
+  HIGHCONTRASTW contrast{};
+  contrast.cbSize = sizeof(contrast);
+  return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(contrast), &contrast, 0) &&
+         (contrast.dwFlags & HCF_HIGHCONTRASTON) != 0;
+}
+
+}  // namespace
+
 windowServices realWindowServices() {
   windowServices services;
   services.install = [](const installOptions& options) { return install(options); };
+  services.postMessage = PostMessageW;
+  services.createShutdownBlock = ShutdownBlockReasonCreate;
+  services.destroyShutdownBlock = ShutdownBlockReasonDestroy;
+  services.openSite = openSiteInBrowser;
+  services.cursorPosition = cursorOnScreen;
+  services.monitorWorkArea = workAreaOfMonitorAt;
+  services.primaryWorkArea = primaryMonitorWorkArea;
+  services.highContrast = highContrastOn;
+  services.systemColour = [](int index) { return GetSysColor(index); };
   return services;
 }
 

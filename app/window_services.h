@@ -1,14 +1,18 @@
-// What the window reaches outside its own thread, in one record: the install that the worker
-// runs, and the platform calls of the hand-over and of the shutdown block. The window record holds
-// one (`userInterface.services`); a test puts its own install there, so that no window test can
-// reach the real engine, and fakes the calls that it cannot bring about (a post that fails while
-// the message queue is full) or that Wine lacks (shutdown-block reasons).
+// What the window reaches outside its own thread and its own windows, in one record of
+// replaceable calls: the install that the worker runs, the hand-over and the shutdown block, the
+// maker's site, the monitor the user started from and the system's colour scheme. The window
+// record holds one (`userInterface.services`); a test puts its own install there, so that no
+// window test can reach the real engine, and fakes the calls that it cannot bring about (a post
+// that fails while the message queue is full, a second monitor, a high-contrast theme) or that
+// Wine lacks (shutdown-block reasons).
 #pragma once
 
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 
+#include "app/window_frame.h"
 #include "install/install_types.h"
 
 namespace pel {
@@ -16,12 +20,28 @@ namespace pel {
 struct windowServices {
   // Runs on the worker thread; must not touch a window.
   std::function<installResult(const installOptions& options)> install;
-  BOOL(WINAPI* postMessage)(HWND, UINT, WPARAM, LPARAM) = PostMessageW;
-  BOOL(WINAPI* createShutdownBlock)(HWND, LPCWSTR) = ShutdownBlockReasonCreate;
-  BOOL(WINAPI* destroyShutdownBlock)(HWND) = ShutdownBlockReasonDestroy;
+  // Posts a message to a window's queue; FALSE while the queue is full.
+  std::function<BOOL(HWND window, UINT message, WPARAM wParam, LPARAM lParam)> postMessage;
+  // Keeps a logoff or shutdown waiting with the reason shown beside the window, and ends that.
+  std::function<BOOL(HWND window, LPCWSTR reason)> createShutdownBlock;
+  std::function<BOOL(HWND window)> destroyShutdownBlock;
+  // Opens the maker's site in the user's browser.
+  std::function<void(HWND window)> openSite;
+  // Where the mouse cursor is, in screen pixels; nothing when it cannot be read.
+  std::function<std::optional<POINT>()> cursorPosition;
+  // The work area of the monitor that holds the point; nothing when no monitor holds it or its
+  // information cannot be read.
+  std::function<std::optional<rect>(POINT point)> monitorWorkArea;
+  // The primary monitor's work area; all zeros when it cannot be read.
+  std::function<rect()> primaryWorkArea;
+  // Whether the user has a high-contrast theme on, and a colour of the system's scheme
+  // (a COLOR_ index for GetSysColor).
+  std::function<bool()> highContrast;
+  std::function<COLORREF(int index)> systemColour;
 };
 
-// The install engine's `install` in the real environment, and the real platform calls.
+// Every call the real one: the install engine's `install` in the real environment and the
+// platform's calls.
 windowServices realWindowServices();
 
 }  // namespace pel

@@ -3,9 +3,11 @@
 #include <memory>
 #include <utility>
 
+#include "app/colours.h"
 #include "app/controls.h"
 #include "app/install_flow.h"
 #include "app/startup.h"
+#include "app/texts.h"
 #include "app/user_interface.h"
 #include "app/window_constants.h"
 #include "base/utf.h"
@@ -28,6 +30,10 @@ void windowStateTest::SetUp() {
 }
 
 void windowStateTest::TearDown() {
+  resetBetweenCases();
+}
+
+void windowStateTest::resetBetweenCases() {
   resetUserInterface();
   userInterface.services.install = refuseInstall;
 }
@@ -94,6 +100,25 @@ std::wstring windowText(HWND window) {
   return text;
 }
 
+void messageBoxWatcher::start() {
+  thread = std::thread([this] {
+    for (int i = 0; i < 1000; ++i) {
+      HWND box = FindWindowW(L"#32770", text::failedCaption);
+      if (box != nullptr) {
+        owner = GetWindow(box, GW_OWNER);
+        text = windowText(GetDlgItem(box, 0xFFFF));
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        return;
+      }
+      Sleep(10);
+    }
+  });
+}
+
+void messageBoxWatcher::join() {
+  if (thread.joinable()) thread.join();
+}
+
 windowView currentView() {
   return {windowText(userInterface.status), windowText(userInterface.detail),
           windowText(userInterface.action), userInterface.actionLabel,
@@ -155,9 +180,7 @@ int memoryCanvas::count(const RECT& r, COLORREF colour) const {
 void preparePainting(int32_t dpi, int32_t height) {
   userInterface.dpi = dpi;
   userInterface.height = height;
-  userInterface.pageBrush.reset(CreateSolidBrush(colour::page));
-  userInterface.footerBrush.reset(CreateSolidBrush(colour::footer));
-  userInterface.noticeBrush.reset(CreateSolidBrush(colour::notice));
+  applyColours();
   userInterface.fonts.title.reset(font(29, FW_BOLD));
   userInterface.fonts.normal.reset(font(14, FW_NORMAL));
   userInterface.fonts.strong.reset(font(15, FW_BOLD));

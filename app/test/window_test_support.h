@@ -10,6 +10,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 
 namespace pel::test {
 
@@ -20,6 +21,8 @@ class windowStateTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Between the cases of one test: the record as before start-up, with the refusing install.
+  void resetBetweenCases();
 };
 
 // Puts the whole of userInterface back to its state before start-up, deleting the brushes and
@@ -37,6 +40,18 @@ bool pumpUntil(const std::function<bool()>& done,
 bool takeQuitMessage();
 
 std::wstring windowText(HWND window);
+
+// Closes the message box that a failed install shows, after reading it: a thread of its own
+// looks for it for up to ten seconds from start(), since the box's modal loop holds the window
+// thread.
+struct messageBoxWatcher {
+  std::wstring text;
+  HWND owner = nullptr;
+  std::thread thread;
+
+  void start();
+  void join();
+};
 
 // What the start view shows the user: the status and detail lines, the action button's caption,
 // the label it paints, and whether it can be pressed.
