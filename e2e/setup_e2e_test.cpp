@@ -465,6 +465,65 @@ TEST_F(SetupProgram, LoadsTheShellOnlyWhenTheSiteButtonOpensTheSite) {
   EXPECT_EQ(process->waitForExit(30s), std::optional<DWORD>(0));
 }
 
+// A keyboard user: Tab moves the focus from button to button and Enter presses the focused one.
+// Enter on the site button opens the site and installs nothing.
+TEST_F(SetupProgram, EnterOnTheSiteButtonOpensTheSiteAndInstallsNothing) {
+  std::optional<childProcess> process;
+  HWND window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(start(process, window));
+  HWND action = GetDlgItem(window, actionId);
+  HWND site = GetDlgItem(window, siteId);
+  ASSERT_TRUE(waitUntil([&] { return focusOfThread(window) == action; }, 5s));
+
+  const siteRecorder recorder;
+  ASSERT_TRUE(recorder.association.ok());
+  pressKey(action, VK_TAB);
+  ASSERT_TRUE(waitUntil([&] { return focusOfThread(window) == site; }, 5s));
+  pressKey(site, VK_RETURN);
+  EXPECT_TRUE(waitUntil([&] { return test::isFile(recorder.record); }, 30s))
+      << "Enter on the site button opened nothing";
+  EXPECT_EQ(test::readFile(recorder.record), std::optional<std::string>(narrow(siteAddress)));
+  // An install would have begun by the time the shell had started the browser.
+  const windowState afterEnter = stateOf(window);
+  EXPECT_EQ(afterEnter.status, readyStatus) << "Enter on the site button started an install";
+  EXPECT_EQ(afterEnter.action, readyAction);
+  EXPECT_FALSE(test::exists(joinPath(appData_, "Adobe"))) << "something was installed";
+
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(process->waitForExit(30s), std::optional<DWORD>(0));
+}
+
+// After a success, Enter on the launch-picture button opens the picture, and the installer keeps
+// running; once the picture is closed, the installer is in front with the focus on that button.
+TEST_F(SetupProgram, EnterOnTheLaunchPictureButtonOpensThePicture) {
+  std::optional<childProcess> process;
+  HWND window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(start(process, window));
+  const windowState done = install(window);
+  ASSERT_EQ(done.status, succeededStatus) << shownError(window);
+  HWND action = GetDlgItem(window, actionId);
+  HWND site = GetDlgItem(window, siteId);
+  HWND guideButton = GetDlgItem(window, guideButtonId);
+  ASSERT_TRUE(waitUntil([&] { return focusOfThread(window) == action; }, 5s));
+  pressKey(action, VK_TAB);
+  ASSERT_TRUE(waitUntil([&] { return focusOfThread(window) == site; }, 5s));
+  pressKey(site, VK_TAB);
+  ASSERT_TRUE(waitUntil([&] { return focusOfThread(window) == guideButton; }, 5s));
+  pressKey(guideButton, VK_RETURN);
+  HWND guide = waitForTopWindow(process->id(), guideClass, 10s);
+  ASSERT_NE(guide, nullptr) << "Enter on the launch-picture button opened no picture";
+  EXPECT_TRUE(IsWindow(window));
+  EXPECT_FALSE(process->waitForExit(0s).has_value()) << "the installer ended";
+  screenshot(L"08-launch-picture-by-keyboard", {guide});
+
+  pressKey(guide, VK_ESCAPE);
+  EXPECT_TRUE(waitUntil([&] { return topWindows(process->id(), guideClass).empty(); }, 10s));
+  EXPECT_TRUE(waitUntil([&] { return GetForegroundWindow() == window; }, 5s))
+      << "another window came to the front when the picture closed";
+  EXPECT_TRUE(waitUntil([&] { return focusOfThread(window) == guideButton; }, 5s));
+  finish(*process, window);
+}
+
 // The DLLs that the shell and COM load by name, after start, when the site button opens the site
 // and the completion view decodes and enlarges the launch picture (as WINEDEBUG=+loaddll lists
 // them), and shell32 itself, which the window loads when the site button is first pressed.

@@ -1,0 +1,127 @@
+// The installer window as a user with a dark contrast theme sees it on the screen, from the start
+// view to the completion view with the warning and the launch picture, with a screenshot of each.
+// Wine has no contrast themes (SPI_GETHIGHCONTRAST never reports one on), so the window's colour
+// source stands in for the theme: on, with the colours of Windows' dark contrast theme. The
+// window runs in this process, on this thread, with an install that succeeds at once and leaves
+// the host's script settings off.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <string>
+
+#include "app/controls.h"
+#include "app/startup.h"
+#include "app/user_interface.h"
+#include "app/window_constants.h"
+#include "base/paths.h"
+#include "base/utf.h"
+#include "e2e/screenshot.h"
+#include "testing/files.h"
+
+namespace pel::e2e {
+namespace {
+
+COLORREF darkTheme(int index) {
+  switch (index) {
+    case COLOR_WINDOW:
+    case COLOR_BTNFACE:
+      return RGB(0, 0, 0);
+    case COLOR_WINDOWTEXT:
+    case COLOR_BTNTEXT:
+      return RGB(255, 255, 255);
+    case COLOR_HIGHLIGHT:
+      return RGB(26, 235, 255);
+    case COLOR_HIGHLIGHTTEXT:
+      return RGB(0, 0, 0);
+    case COLOR_GRAYTEXT:
+      return RGB(63, 242, 63);
+    case COLOR_HOTLIGHT:
+      return RGB(255, 255, 0);
+  }
+  return GetSysColor(index);
+}
+
+// Handles this thread's messages for a while, so that the window has painted what it shows.
+void settle(std::chrono::milliseconds time) {
+  const auto end = std::chrono::steady_clock::now() + time;
+  while (std::chrono::steady_clock::now() < end) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (!IsDialogMessageW(userInterface.window, &message)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+      }
+    }
+    Sleep(10);
+  }
+}
+
+// A pixel of the screen at a point of the main window's client area.
+COLORREF onScreen(int x, int y) {
+  POINT p{x, y};
+  ClientToScreen(userInterface.window, &p);
+  HDC screen = GetDC(nullptr);
+  const COLORREF c = GetPixel(screen, p.x, p.y);
+  ReleaseDC(nullptr, screen);
+  return c;
+}
+
+void save(const char* name) {
+  std::string folder = PEL_SCREENSHOT_DIR;
+  for (char& c : folder) c = c == '/' ? '\\' : c;
+  test::makeFolder(folder);
+  const error err = saveScreenshot(boundsOf({userInterface.window}),
+                                   widen(joinPath(folder, std::string(name) + ".png")));
+  EXPECT_FALSE(err) << err.message();
+}
+
+TEST(ContrastTheme, TheWindowOnTheScreenTakesTheThemesColoursAndShowsThePicture) {
+  userInterface.services.highContrast = [] { return true; };
+  userInterface.services.systemColour = darkTheme;
+  userInterface.services.install = [](const installOptions&) {
+    return installResult{error{}, true};
+  };
+  prepareWindowState();
+  userInterface.window = createMainWindow();
+  ASSERT_NE(userInterface.window, nullptr);
+  layout();
+  ShowWindow(userInterface.window, SW_SHOWNORMAL);
+  SetForegroundWindow(userInterface.window);
+  SetFocus(userInterface.action);
+  settle(std::chrono::milliseconds(700));
+  auto s = [](int32_t v) { return scaled(v); };
+  EXPECT_EQ(onScreen(s(300), s(10)), RGB(0, 0, 0));        // page
+  EXPECT_EQ(onScreen(s(54), s(35)), RGB(26, 235, 255));    // brand square
+  EXPECT_EQ(onScreen(s(310), s(250)), RGB(26, 235, 255));  // action button
+  save("09-high-contrast-start");
+
+  SendMessageW(userInterface.window, WM_COMMAND, actionId, 0);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!userInterface.done && std::chrono::steady_clock::now() < end) {
+    settle(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(userInterface.done);
+  ASSERT_NE(userInterface.warning, nullptr);
+  ASSERT_NE(userInterface.guideButton, nullptr);
+  settle(std::chrono::milliseconds(700));
+  EXPECT_EQ(onScreen(s(300), s(10)), RGB(0, 0, 0));
+  // The launch picture keeps its own colours: far from only black and the theme's colours.
+  RECT picture{};
+  GetWindowRect(userInterface.guideButton, &picture);
+  MapWindowPoints(nullptr, userInterface.window, reinterpret_cast<POINT*>(&picture), 2);
+  int pictureColours = 0;
+  for (int x = picture.left + 5; x < picture.right - 5; x += 7) {
+    const COLORREF c = onScreen(x, picture.top + (picture.bottom - picture.top) / 3);
+    pictureColours += c != RGB(0, 0, 0) && c != RGB(255, 255, 0) && c != RGB(255, 255, 255);
+  }
+  EXPECT_GT(pictureColours, 10);
+  save("10-high-contrast-succeeded");
+
+  DestroyWindow(userInterface.window);
+  settle(std::chrono::milliseconds(50));
+  teardown();
+}
+
+}  // namespace
+}  // namespace pel::e2e
