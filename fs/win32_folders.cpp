@@ -47,8 +47,8 @@ namespace win32 {
 error removeWritable(const systemCalls& calls, const std::wstring& path, DWORD attributes,
                      const std::function<BOOL(const wchar_t*)>& remove) {
   // Windows refuses to remove a read-only file or folder (ERROR_ACCESS_DENIED, which would pass
-  // for a scanner's hold); the attribute is the user's only on what the installer removes, so it
-  // goes first, and comes back when the entry stays.
+  // for a scanner's hold). On the installer's own entries the attribute guards nothing of the
+  // user's: it goes first, and comes back when the entry stays.
   const bool readOnly =
       attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   if (readOnly) calls.setFileAttributes(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
