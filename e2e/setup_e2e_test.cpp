@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -372,6 +373,40 @@ TEST_F(SetupProgram, WhileTheHostRunsThePreferencesStayAndTheWindowWarns) {
 
   finish(*process, window);
   running.reset();  // ends the stand-in host before its folder goes
+}
+
+// People make the host's preference file read-only so that the host keeps their settings. The
+// installer rewrites it like any other (ReplaceFileW refuses a read-only file, which is no
+// scanner's hold to wait for) and leaves it read-only; no notice shows.
+TEST_F(SetupProgram, AReadOnlyPreferenceFileIsRewrittenAndStaysReadOnly) {
+  ASSERT_NO_FATAL_FAILURE(seedProfile());
+  const std::wstring preferences = widen(preferences_);
+  ASSERT_TRUE(SetFileAttributesW(preferences.c_str(), FILE_ATTRIBUTE_READONLY));
+  std::optional<childProcess> process;
+  HWND window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(start(process, window));
+  const auto started = std::chrono::steady_clock::now();
+  const windowState done = install(window);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - started);
+  std::printf("install with a read-only preference file: %lld ms\n",
+              static_cast<long long>(took.count()));
+  ASSERT_EQ(done.status, succeededStatus) << shownError(window).c_str();
+  EXPECT_FALSE(done.warning.has_value()) << "the read-only file was rewritten";
+  screenshot(L"08-succeeded-read-only-preferences", {window});
+
+  EXPECT_EQ(test::readFile(preferences_), std::optional<std::string>(preferencesAfter));
+  const DWORD attributes = GetFileAttributesW(preferences.c_str());
+  EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_READONLY, 0u) << "the file keeps its read-only attribute";
+  const std::string backup = onlyBackupFolder();
+  ASSERT_FALSE(backup.empty());
+  EXPECT_EQ(test::readFile(joinPath(backup, "AEpreferences\\24.0\\Prefs.txt")),
+            std::optional<std::string>(preferencesBefore));
+  EXPECT_EQ(test::listNames(joinPath(appData_, "Adobe\\After Effects\\24.0")),
+            std::vector<std::string>{"Prefs.txt"});
+  SetFileAttributesW(preferences.c_str(), FILE_ATTRIBUTE_NORMAL);
+  finish(*process, window);
 }
 
 TEST_F(SetupProgram, AFileInTheWayFailsWithOneMessageAndRetryInstallsOnceItIsGone) {

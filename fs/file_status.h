@@ -14,6 +14,7 @@ struct fileStatus {
 };
 
 // Attribute and tag values, spelled out so that this header needs no <windows.h>.
+inline constexpr uint32_t attributeReadOnly = 0x1;            // FILE_ATTRIBUTE_READONLY
 inline constexpr uint32_t attributeDirectory = 0x10;          // FILE_ATTRIBUTE_DIRECTORY
 inline constexpr uint32_t attributeDevice = 0x40;             // FILE_ATTRIBUTE_DEVICE
 inline constexpr uint32_t attributeReparsePoint = 0x400;      // FILE_ATTRIBUTE_REPARSE_POINT

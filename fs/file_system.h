@@ -37,8 +37,16 @@ struct fileSystemOperations {
   std::function<result<uint32_t>(const std::string& path)> attributes;
   // None when `path` exists, following links.
   std::function<error(const std::string& path)> statFollow;
+  // The path with every existing element in its long form (GetLongPathNameW on the longest
+  // existing ancestor: an 8.3 short name such as JOHNSM~1 becomes the name the entry was given),
+  // the missing elements after it as written. A failure other than a missing element is the
+  // platform's error.
+  std::function<result<std::string>(const std::string& path)> longPathName;
   // The entries of a folder except "." and "..", in the order the system gives them.
   std::function<result<std::vector<directoryEntry>>(const std::string& folder)> list;
+
+  // SetFileAttributesW: the entry's attributes become `attributes`.
+  std::function<error(const std::string& path, uint32_t attributes)> setAttributes;
 
   // --- Folders.
   // Creates the folder and every missing parent; an existing folder is no error, a file in the
@@ -48,10 +56,12 @@ struct fileSystemOperations {
   // before, and gives its path.
   std::function<result<std::string>(const std::string& parent, std::string_view prefix)>
       createUniqueFolder;
-  // Removes one folder; fails when it holds anything.
+  // Removes one folder; fails when it holds anything. A read-only folder (which Windows refuses to
+  // remove, and Wine removes) loses the attribute first and gets it back when the removal fails.
   std::function<error(const std::string& path)> removeEmptyFolder;
   // Removes a folder with everything in it, or a file. A link or junction inside is removed as
-  // itself, never followed. A missing path is no error.
+  // itself, never followed. Read-only files and folders lose the attribute right before their
+  // removal. A missing path is no error.
   std::function<error(const std::string& path)> removeTree;
 
   // --- Files.
@@ -69,7 +79,8 @@ struct fileSystemOperations {
   // never opens or replaces a file that exists already. Gives its path.
   std::function<result<std::string>(const std::string& folder, std::string_view prefix)>
       createUniqueFile;
-  // Removes one file.
+  // Removes one file; a read-only file loses the attribute first and gets it back when the
+  // removal fails.
   std::function<error(const std::string& path)> removeFile;
   // Renames a file or folder; fails when `to` exists (nothing is replaced).
   std::function<error(const std::string& from, const std::string& to)> rename;
@@ -84,17 +95,23 @@ struct fileSystemOperations {
 };
 
 #ifdef _WIN32
-// The real operations, on the Win32 API, with rename, replace and the removals retried while a
-// scanner or an indexer holds a file (withHoldRetries over win32FileSystem). The table lives for
-// the whole program.
+// The real operations, on the Win32 API, with five members retried while a scanner or an indexer
+// holds a file (withHoldRetries over win32FileSystem, fs/hold_retries.h):
 //
-// A copy whose member is replaced runs the replacement in place of that member's retries: a fault
-// test that fails a rename with ERROR_ACCESS_DENIED sees it fail once, at once, and never waits.
-// The members it leaves alone keep retrying, with real waits.
+//   retried:      rename, replace, removeFile, removeTree, removeEmptyFolder
+//   tried once:   every other member (the reads, and the creation of files and folders)
+//
+// The table lives for the whole program. The retries belong to the members of this table, not to
+// the table: a member replaced on a copy of it is called in place of the retrying member, once.
+// A test therefore puts a fault in one of two places, and says which:
+//   - the outcome of an operation, retries included: replace the member on a copy of this table
+//     (or observe it, testing/observed_operations.h). The fault is seen once, at once, and never
+//     waited on; the other members keep retrying, with real waits.
+//   - a hold, or anything else the retries must see: replace members of
+//     realFileSystemWithoutRetries() (its `wait` too, to count the waits) and put withHoldRetries
+//     over the result. That is the one way to keep a replaced member's retries.
 const fileSystemOperations& realFileSystem();
-// The real operations without the hold retries: every failure is given at once. A test puts the
-// holds it fakes below withHoldRetries (fs/hold_retries.h) over this table, to see the retries at
-// work on real files.
+// The real operations without the hold retries: every failure is given at once.
 fileSystemOperations realFileSystemWithoutRetries();
 #endif
 

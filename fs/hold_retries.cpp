@@ -20,6 +20,19 @@ bool isHoldCode(uint32_t code) {
   return code == accessDenied || code == sharingViolation || code == lockViolation;
 }
 
+// A hold's error on `subject`, unless the refusal is its read-only attribute: Windows denies the
+// removal or replacement of a read-only entry for as long as the attribute is set, and no wait
+// changes that.
+std::function<bool(const error&)> heldUnlessReadOnly(const fileSystemOperations& raw,
+                                                     const std::string& subject) {
+  return [attributes = raw.attributes, subject](const error& e) {
+    if (!isHoldCode(e.systemCode())) return false;
+    if (e.systemCode() != accessDenied) return true;
+    result<uint32_t> found = attributes(subject);
+    return !found.ok() || (found.value() & attributeReadOnly) == 0;
+  };
+}
+
 // Tries `attempt` until it succeeds, fails with an error for which `held` is false, or the waits
 // have used up the budget; gives its last result. `mayTryAgain` is asked after each wait, before
 // the next try.
@@ -63,8 +76,10 @@ bool holdsOnlyLeavingEntries(const fileSystemOperations& raw, const std::string&
 fileSystemOperations withHoldRetries(const fileSystemOperations& raw) {
   fileSystemOperations retried = raw;
   const auto wait = raw.wait;
-  const auto held = [](const error& e) { return isHoldCode(e.systemCode()); };
 
+  // Windows renames read-only files and folders: a denied rename is a hold whatever the
+  // attributes say.
+  const auto held = [](const error& e) { return isHoldCode(e.systemCode()); };
   retried.rename = [wait, held, rename = raw.rename, stat = raw.statNoFollow](
                        const std::string& from, const std::string& to) {
     // A source that has gone or a destination that has appeared meanwhile would make the next
@@ -78,8 +93,9 @@ fileSystemOperations withHoldRetries(const fileSystemOperations& raw) {
         wait, [&] { return rename(from, to); }, held, stillApplies);
   };
 
-  retried.replace = [wait, held, replace = raw.replace](const std::string& replaced,
-                                                        const std::string& replacement) {
+  retried.replace = [wait, raw, replace = raw.replace](const std::string& replaced,
+                                                       const std::string& replacement) {
+    const auto held = heldUnlessReadOnly(raw, replaced);
     auto heldOrUnmoved = [&](const error& e) {
       return held(e) || e.systemCode() == unableToRemoveReplaced;
     };
@@ -87,12 +103,14 @@ fileSystemOperations withHoldRetries(const fileSystemOperations& raw) {
         wait, [&] { return replace(replaced, replacement); }, heldOrUnmoved, alwaysTryAgain);
   };
 
-  retried.removeFile = [wait, held, removeFile = raw.removeFile](const std::string& path) {
+  retried.removeFile = [wait, raw, removeFile = raw.removeFile](const std::string& path) {
+    const auto held = heldUnlessReadOnly(raw, path);
     return retryWhileHeld(
         wait, [&] { return removeFile(path); }, held, alwaysTryAgain);
   };
 
-  retried.removeTree = [wait, held, removeTree = raw.removeTree](const std::string& path) {
+  retried.removeTree = [wait, raw, removeTree = raw.removeTree](const std::string& path) {
+    const auto held = heldUnlessReadOnly(raw, path);
     // Everything inside was removed by this very try: what the folder still holds is held.
     auto heldOrNotEmpty = [&](const error& e) {
       return held(e) || e.systemCode() == folderNotEmpty;
@@ -101,7 +119,8 @@ fileSystemOperations withHoldRetries(const fileSystemOperations& raw) {
         wait, [&] { return removeTree(path); }, heldOrNotEmpty, alwaysTryAgain);
   };
 
-  retried.removeEmptyFolder = [wait, held, raw](const std::string& path) {
+  retried.removeEmptyFolder = [wait, raw](const std::string& path) {
+    const auto held = heldUnlessReadOnly(raw, path);
     auto heldOrLeaving = [&](const error& e) {
       if (held(e)) return true;
       return e.systemCode() == folderNotEmpty && holdsOnlyLeavingEntries(raw, path);

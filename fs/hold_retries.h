@@ -33,9 +33,12 @@ inline constexpr uint32_t holdWaitBudgetMs = 5000;
 //                      lists is on its way out (its status read fails as missing or denied, as
 //                      for a file removed while held): a folder that really holds something fails
 //                      at once, as the install's removal of an empty backup folder expects.
-// Every other error ends the operation at once, without a wait; when the budget is spent, the
-// last try's error is given. The other members, the reads and the creation of new files and
-// folders, are taken over unchanged and never retried.
+// ERROR_ACCESS_DENIED from replace or a removal on an entry that carries FILE_ATTRIBUTE_READONLY
+// (raw.attributes of the replaced file or the removed entry) is no hold: Windows refuses those
+// for as long as the attribute is set, so it ends the operation at once, as does every other
+// error, without a wait. (A rename is no such case: Windows renames read-only entries.) When the
+// budget is spent, the last try's error is given. The other members, the reads and the creation of
+// new files and folders, are taken over unchanged and never retried.
 //
 // Each retrying member keeps copies of the raw members it uses: replacing a member of the result
 // later replaces that member with its retries, and changes nothing in the others.

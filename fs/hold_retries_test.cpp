@@ -30,6 +30,7 @@ struct heldDisk {
   int tries = 0;
   std::vector<uint32_t> waits;
   std::map<std::string, uint32_t> statuses{{from, 0}};  // path -> status read's error, 0 for none
+  std::map<std::string, uint32_t> attributes;           // path -> attributes; absent: 0
   std::vector<std::string> listed;                      // what `folder` lists
   uint32_t listError = 0;
   std::function<void(int tries)> afterTry;  // changes the disk between tries
@@ -64,6 +65,10 @@ struct heldDisk {
       if (it == statuses.end()) return systemError(fileNotFound);
       if (it->second != 0) return systemError(it->second);
       return fileStatus{};
+    };
+    ops.attributes = [this](const std::string& path) -> result<uint32_t> {
+      auto it = attributes.find(path);
+      return it == attributes.end() ? 0u : it->second;
     };
     ops.list = [this](const std::string& path) -> result<std::vector<directoryEntry>> {
       EXPECT_EQ(path, folder);
@@ -230,6 +235,52 @@ TEST(HoldRetries, ARenameEndsWithItsHoldWhenItsSourceGoesOrItsDestinationAppears
     EXPECT_EQ(e.systemCode(), sharingViolation) << e.message();
     EXPECT_EQ(disk.tries, c.afterTries);
     EXPECT_EQ(disk.waits, std::vector<uint32_t>(schedule.begin(), schedule.begin() + c.afterTries));
+  }
+}
+
+// Windows refuses to remove or replace a read-only entry with ERROR_ACCESS_DENIED for as long as
+// the attribute is set, which a scanner's hold gives too: the attribute tells them apart, and only
+// the hold is waited for.
+TEST(HoldRetries, AccessDeniedOnAReadOnlyEntryEndsAtOnce) {
+  constexpr uint32_t readOnly = 0x1, directory = 0x10, archive = 0x20;
+  struct readOnlyCase {
+    const char* what;
+    const char* operation;
+    std::string subject;  // the entry whose attributes decide
+    uint32_t attributes;
+    uint32_t code;
+    int held;  // -1: every try fails
+    int tries;
+    size_t waits;
+  };
+  const std::vector<readOnlyCase> cases = {
+      {"read-only file replaced", "replace", from, readOnly | archive, accessDenied, -1, 1, 0},
+      {"read-only file removed", "removeFile", from, readOnly, accessDenied, -1, 1, 0},
+      {"read-only folder removed", "removeEmptyFolder", folder, directory | readOnly, accessDenied,
+       -1, 1, 0},
+      {"read-only tree removed", "removeTree", folder, directory | readOnly, accessDenied, -1, 1,
+       0},
+      // Windows renames a read-only entry: a denied rename is a hold.
+      {"held read-only source renamed", "rename", from, readOnly, accessDenied, 1, 2, 1},
+      // A hold on a writable entry is waited out as before.
+      {"held writable file replaced", "replace", from, archive, accessDenied, 2, 3, 2},
+      {"held writable folder removed", "removeEmptyFolder", folder, directory, accessDenied, 1, 2,
+       1},
+      // A sharing violation is a hold whatever the attributes say.
+      {"read-only file shared", "removeFile", from, readOnly, sharingViolation, 1, 2, 1},
+  };
+  for (const readOnlyCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    heldDisk disk(c.code, c.held);
+    disk.attributes[c.subject] = c.attributes;
+    error e = run(withHoldRetries(disk.table()), c.operation);
+    if (c.held < 0) {
+      EXPECT_EQ(e.systemCode(), c.code) << e.message();
+    } else {
+      EXPECT_FALSE(e) << e.message();
+    }
+    EXPECT_EQ(disk.tries, c.tries);
+    EXPECT_EQ(disk.waits.size(), c.waits);
   }
 }
 

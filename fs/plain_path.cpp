@@ -1,5 +1,8 @@
 #include "fs/plain_path.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "base/paths.h"
 
 namespace pel {
@@ -8,9 +11,35 @@ namespace {
 
 constexpr const char* linkMessage = "无法使用链接或重解析点 %s";
 
+char asciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Windows compares names without regard to letter case; the stop folder comes from the AppData
+// variable, which need not be spelt as the paths joined below it.
+bool sameName(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return asciiLower(x) == asciiLower(y); });
+}
+
+// The cleaned stop folder, or "" when `path` does not lie in it or below it: then the walk goes
+// on to the volume root.
+std::string stopFor(const std::string& path, const std::string& stopFolder) {
+  if (stopFolder.empty()) return {};
+  std::string stop = cleanPath(stopFolder);
+  std::string clean = cleanPath(path);
+  if (clean.size() < stop.size() || !sameName(std::string_view(clean).substr(0, stop.size()), stop))
+    return {};
+  // "C:\Users\a" is no ancestor of "C:\Users\ab"; a root ends with its separator already.
+  if (clean.size() > stop.size() && clean[stop.size()] != '\\' && !stop.ends_with('\\')) return {};
+  return stop;
+}
+
 }  // namespace
 
-error verifyPlainPath(const std::string& path, const fileSystemOperations& fs) {
+error verifyPlainPath(const std::string& path, const std::string& stopFolder,
+                      const fileSystemOperations& fs) {
+  const std::string stop = stopFor(path, stopFolder);
   std::string current = path;
   for (;;) {
     result<fileStatus> status = fs.statNoFollow(current);
@@ -25,6 +54,7 @@ error verifyPlainPath(const std::string& path, const fileSystemOperations& fs) {
     } else if (!isNotFound(status.err())) {
       return std::move(status).err();
     }
+    if (!stop.empty() && sameName(cleanPath(current), stop)) return {};
     std::string parent = parentPath(current);
     if (parent == current) return {};
     current = std::move(parent);

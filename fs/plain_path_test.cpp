@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "base/paths.h"
 
 namespace pel {
 namespace {
@@ -165,6 +168,71 @@ TEST_F(PlainPath, AttributeErrorComesBeforeTheLinkTests) {
   EXPECT_EQ(err.systemCode(), accessDenied);
   EXPECT_EQ(fs.reads,
             (std::vector<std::string>{"stat " + roaming + "\\link", "attr " + roaming + "\\link"}));
+}
+
+// The walk ends at the stop folder, the roaming application-data folder: links above it (a
+// profile moved by a junction, a share whose volume junctions are reparse points) are not
+// examined, while the stop folder itself and everything below it are. Every element of the
+// checked path exists; the one named carries the reparse bit.
+TEST(PlainPathBelowAppData, ALinkCountsOnlyInTheStopFolderAndBelowIt) {
+  const std::string local = "C:\\Users\\name\\AppData\\Roaming";
+  const std::string shared = "\\\\filer\\home\\name\\AppData\\Roaming";
+  const std::string extensions = "\\Adobe\\CEP\\extensions";
+  const std::string installed = extensions + "\\com.tovaneae.pelmora";
+  const std::string version = "\\Adobe\\After Effects\\24.0";
+  const std::string preferenceFile = version + "\\Prefs.txt";
+  struct row {
+    const char* what;
+    std::string stop;
+    std::string linked;  // the element with the reparse bit
+    std::string path;
+    bool refused;
+  };
+  const std::vector<row> rows = {
+      {"share root", shared, "\\\\filer\\home\\", shared + extensions, false},
+      {"C:\\Users", local, "C:\\Users", local + extensions, false},
+      {"profile folder", local, "C:\\Users\\name", local + preferenceFile, false},
+      {"AppData above the stop", local, "C:\\Users\\name\\AppData", local + installed, false},
+      {"%APPDATA%", local, local, local + extensions, true},
+      {"%APPDATA% on the share", shared, shared, shared + extensions, true},
+      {"Adobe", local, local + "\\Adobe", local + extensions, true},
+      {"CEP", local, local + "\\Adobe\\CEP", local + extensions, true},
+      {"extensions", local, local + extensions, local + installed, true},
+      {"com.*", local, local + installed, local + installed, true},
+      {"version folder", local, local + version, local + preferenceFile, true},
+      {"preference file", shared, shared + preferenceFile, shared + preferenceFile, true},
+      // Spelt otherwise than the paths below it, the stop folder still ends the walk.
+      {"stop in other letter case", "c:\\users\\NAME\\appdata\\roaming\\", "C:\\Users",
+       local + extensions, false},
+      // Paths outside the stop folder are walked to their volume root as before.
+      {"path outside the stop folder", local, "C:\\Users", "C:\\Users\\other\\Adobe", true},
+      {"a sibling that shares the stop's name as prefix", local, "C:\\Users", local + "Old\\Adobe",
+       true},
+      {"no stop folder", "", "C:\\Users", local + extensions, true},
+      {"share root, no stop folder", "", "\\\\filer\\home\\", shared + extensions, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::vector<std::string> reads;
+    fileSystemOperations ops;
+    ops.statNoFollow = [&](const std::string& path) -> result<fileStatus> {
+      reads.push_back(path);
+      return path == r.linked ? junction().status : folder().status;
+    };
+    ops.attributes = [&](const std::string& path) -> result<uint32_t> {
+      return path == r.linked ? junction().status.attributes : folder().status.attributes;
+    };
+    error err = verifyPlainPath(r.path, r.stop, ops);
+    if (r.refused) {
+      EXPECT_EQ(err.message(), "无法使用链接或重解析点 " + r.linked);
+    } else {
+      EXPECT_FALSE(err) << err.message();
+      ASSERT_FALSE(reads.empty());
+      EXPECT_EQ(reads.back(), r.path.substr(0, cleanPath(r.stop).size()))
+          << "the walk ends at the stop folder";
+      EXPECT_EQ(std::count(reads.begin(), reads.end(), r.linked), 0);
+    }
+  }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ const systemCalls& realSystemCalls() {
             return GetFileAttributesExW(path, GetFileExInfoStandard, data);
           },
       .setFileAttributes = SetFileAttributesW,
+      .getLongPathName = GetLongPathNameW,
       .findFirstFile = FindFirstFileW,
       .findNextFile = FindNextFileW,
       .createDirectory = [](const wchar_t* path) { return CreateDirectoryW(path, nullptr); },
@@ -42,7 +43,10 @@ fileSystemOperations win32FileSystem(const win32::systemCalls& calls) {
       .statNoFollow = [c](const std::string& p) { return win32::statNoFollow(*c, p); },
       .attributes = [c](const std::string& p) { return win32::attributes(*c, p); },
       .statFollow = [c](const std::string& p) { return win32::statFollow(*c, p); },
+      .longPathName = [c](const std::string& p) { return win32::longPathName(*c, p); },
       .list = [c](const std::string& p) { return win32::listFolder(*c, p); },
+      .setAttributes = [c](const std::string& p,
+                           uint32_t value) { return win32::setAttributes(*c, p, value); },
       .createFolderTree = [c](const std::string& p) { return win32::createFolderTree(*c, p); },
       .createUniqueFolder =
           [c](const std::string& parent, std::string_view prefix) {

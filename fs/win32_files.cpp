@@ -112,8 +112,7 @@ result<std::string> createUniqueFile(const systemCalls& calls, const std::string
 error removeFile(const systemCalls& calls, const std::string& path) {
   result<std::wstring> wide = widePath(path);
   if (!wide.ok()) return std::move(wide).err();
-  if (!calls.deleteFile(wide->c_str())) return lastError();
-  return {};
+  return removeWritable(calls, wide.value(), calls.deleteFile);
 }
 
 error rename(const systemCalls& calls, const std::string& from, const std::string& to) {

@@ -44,6 +44,25 @@ result<std::string> createWithNewName(const std::string& folder, std::string_vie
 
 namespace win32 {
 
+error removeWritable(const systemCalls& calls, const std::wstring& path, DWORD attributes,
+                     const std::function<BOOL(const wchar_t*)>& remove) {
+  // Windows refuses to remove a read-only file or folder (ERROR_ACCESS_DENIED, which would pass
+  // for a scanner's hold). On the installer's own entries the attribute guards nothing of the
+  // user's: it goes first, and comes back when the entry stays.
+  const bool readOnly =
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  if (readOnly) calls.setFileAttributes(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+  if (remove(path.c_str())) return {};
+  const DWORD code = GetLastError();
+  if (readOnly) calls.setFileAttributes(path.c_str(), attributes);
+  return systemError(code);
+}
+
+error removeWritable(const systemCalls& calls, const std::wstring& path,
+                     const std::function<BOOL(const wchar_t*)>& remove) {
+  return removeWritable(calls, path, calls.getFileAttributes(path.c_str()), remove);
+}
+
 namespace {
 
 bool isExistingFolder(const systemCalls& calls, const std::wstring& path) {
@@ -112,13 +131,10 @@ error removeEntry(const systemCalls& calls, const std::wstring& path, DWORD attr
     error contents;
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
       contents = removeFolderContents(calls, path);
-    if (!calls.removeDirectory(path.c_str())) return contents ? contents : lastError();
-    return contents;
+    error removed = removeWritable(calls, path, attributes, calls.removeDirectory);
+    return contents ? contents : removed;
   }
-  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
-    calls.setFileAttributes(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
-  if (!calls.deleteFile(path.c_str())) return lastError();
-  return {};
+  return removeWritable(calls, path, attributes, calls.deleteFile);
 }
 
 }  // namespace
@@ -142,8 +158,7 @@ result<std::string> createUniqueFolder(const systemCalls& calls, const std::stri
 error removeEmptyFolder(const systemCalls& calls, const std::string& path) {
   result<std::wstring> wide = widePath(path);
   if (!wide.ok()) return std::move(wide).err();
-  if (!calls.removeDirectory(wide->c_str())) return lastError();
-  return {};
+  return removeWritable(calls, wide.value(), calls.removeDirectory);
 }
 
 error removeTree(const systemCalls& calls, const std::string& path) {

@@ -80,6 +80,54 @@ error statFollow(const systemCalls& calls, const std::string& path) {
   return {};
 }
 
+result<std::string> longPathName(const systemCalls& calls, const std::string& path) {
+  std::string existing = path;
+  std::string missing;  // the elements after `existing`, as written
+  for (;;) {
+    result<std::wstring> wide = widePath(existing);
+    if (!wide.ok()) return std::move(wide).err();
+    // Wine expands no short name in the "\\?\" form; Windows does both. A path that fits the
+    // classic limit goes as written (cleaned), a longer one in the "\\?\" form.
+    const std::string clean = cleanPath(existing);
+    const bool plain = isAbsolutePath(existing) && clean.size() < MAX_PATH;
+    const std::wstring asked = plain ? widen(clean) : wide.value();
+    std::wstring buffer(MAX_PATH, L'\0');
+    DWORD length = calls.getLongPathName(asked.c_str(), buffer.data(), buffer.size());
+    // Too small, the call gives the size it needs, NUL included; a name that grows meanwhile
+    // gets one more try.
+    for (int i = 0; i < 2 && length >= buffer.size(); ++i) {
+      buffer.assign(length + 1, L'\0');
+      length = calls.getLongPathName(asked.c_str(), buffer.data(), buffer.size());
+    }
+    if (length != 0 && length < buffer.size()) {
+      buffer.resize(length);
+      std::string found = narrow(buffer);
+      // The call keeps the "\\?\" form it was given; the caller wrote the path without it.
+      if (asked != widen(existing)) {
+        if (found.starts_with("\\\\?\\UNC\\"))
+          found = "\\" + found.substr(7);
+        else if (found.starts_with("\\\\?\\"))
+          found = found.substr(4);
+      }
+      return missing.empty() ? found : joinPath(found, missing);
+    }
+    if (length != 0) return systemError(ERROR_FILENAME_EXCED_RANGE);
+    error e = lastError();
+    if (!isNotFound(e)) return e;
+    std::string parent = parentPath(existing);
+    if (parent == existing) return path;
+    missing = missing.empty() ? baseName(existing) : joinPath(baseName(existing), missing);
+    existing = std::move(parent);
+  }
+}
+
+error setAttributes(const systemCalls& calls, const std::string& path, uint32_t value) {
+  result<std::wstring> wide = widePath(path);
+  if (!wide.ok()) return std::move(wide).err();
+  if (!calls.setFileAttributes(wide->c_str(), value)) return lastError();
+  return {};
+}
+
 result<std::vector<directoryEntry>> listFolder(const systemCalls& calls,
                                                const std::string& folder) {
   result<std::wstring> pattern = widePath(joinPath(folder, "*"));

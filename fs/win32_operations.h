@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,9 +23,19 @@ namespace win32 {
 // form allows is refused as ERROR_FILENAME_EXCED_RANGE, never as a missing path.
 result<std::wstring> widePath(const std::string& path);
 
+// Removes `path` through `remove` (DeleteFileW or RemoveDirectoryW) with a read-only attribute
+// cleared first and set again when the removal fails; `attributes` are the entry's, read by the
+// caller (the second form reads them).
+error removeWritable(const systemCalls& calls, const std::wstring& path, DWORD attributes,
+                     const std::function<BOOL(const wchar_t*)>& remove);
+error removeWritable(const systemCalls& calls, const std::wstring& path,
+                     const std::function<BOOL(const wchar_t*)>& remove);
+
 result<fileStatus> statNoFollow(const systemCalls& calls, const std::string& path);
 result<uint32_t> attributes(const systemCalls& calls, const std::string& path);
 error statFollow(const systemCalls& calls, const std::string& path);
+result<std::string> longPathName(const systemCalls& calls, const std::string& path);
+error setAttributes(const systemCalls& calls, const std::string& path, uint32_t value);
 result<std::vector<directoryEntry>> listFolder(const systemCalls& calls, const std::string& folder);
 
 error createFolderTree(const systemCalls& calls, const std::string& path);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -15,6 +17,7 @@
 #include "base/handles.h"
 #include "base/paths.h"
 #include "base/utf.h"
+#include "fs/hold_retries.h"
 #include "fs/plain_path.h"
 #include "fs/test/windows_path_limits.h"
 #include "fs/win32_operations.h"
@@ -167,6 +170,7 @@ win32::systemCalls withAnyUtf16Names(std::vector<std::wstring>& removed) {
   translatePaths(calls.getFileAttributes);
   translatePaths(calls.getFileAttributesEx);
   translatePaths(calls.setFileAttributes);
+  translatePaths(calls.getLongPathName);
   translatePaths(calls.findFirstFile);
   translatePaths(calls.createDirectory);
   translatePaths(calls.removeDirectory);
@@ -241,6 +245,173 @@ TEST(ReadFailures, KeepTheSystemsReason) {
     ASSERT_FALSE(read.ok());
     EXPECT_EQ(read.err().systemCode(), code);
     EXPECT_EQ(read.err().message(), systemError(code).message());
+  }
+}
+
+// --- Windows refuses to remove a read-only file or a read-only folder (ERROR_ACCESS_DENIED);
+// Wine removes a read-only folder, and keeps no read-only attribute on folders at all. The fake
+// keeps the attribute for the entries it names and refuses their removal as Windows does; the
+// removals, under the real hold retries, must clear the attribute first and never wait for it.
+struct readOnlyDisk {
+  std::set<std::wstring> readOnly;  // paths in the form the layer passes them ("\\?\C:\...")
+  bool clearingRefused = false;     // SetFileAttributesW denied, as on a file of another owner
+
+  std::map<HANDLE, std::wstring> searched;  // the folder of each search
+
+  static std::wstring key(const std::string& path) { return win32::widePath(path).value(); }
+  void mark(const std::wstring& folder, WIN32_FIND_DATAW* data) const {
+    if (readOnly.count(folder + L"\\" + data->cFileName) != 0)
+      data->dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
+  }
+  void makeReadOnly(const std::string& path) { readOnly.insert(key(path)); }
+  bool isReadOnly(const std::string& path) const { return readOnly.count(key(path)) != 0; }
+
+  win32::systemCalls calls() {
+    win32::systemCalls calls = win32::realSystemCalls();
+    calls.getFileAttributes = [this, real = calls.getFileAttributes](const wchar_t* path) {
+      const DWORD attributes = real(path);
+      if (attributes == INVALID_FILE_ATTRIBUTES || readOnly.count(path) == 0) return attributes;
+      return attributes | FILE_ATTRIBUTE_READONLY;
+    };
+    calls.setFileAttributes = [this](const wchar_t* path, DWORD attributes) -> BOOL {
+      if (clearingRefused) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+      }
+      if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        readOnly.insert(path);
+      else
+        readOnly.erase(path);
+      return TRUE;
+    };
+    // A listing reports the attribute too, as the removal of a tree reads it there.
+    calls.findFirstFile = [this, real = calls.findFirstFile](const wchar_t* pattern,
+                                                             WIN32_FIND_DATAW* data) {
+      HANDLE search = real(pattern, data);
+      if (search == INVALID_HANDLE_VALUE) return search;
+      const std::wstring_view whole = pattern;
+      const std::wstring folder(whole.substr(0, whole.rfind(L'\\')));
+      searched[search] = folder;
+      mark(folder, data);
+      return search;
+    };
+    calls.findNextFile = [this, real = calls.findNextFile](HANDLE search, WIN32_FIND_DATAW* data) {
+      const BOOL found = real(search, data);
+      if (found) mark(searched[search], data);
+      return found;
+    };
+    for (auto* remove : {&calls.deleteFile, &calls.removeDirectory}) {
+      *remove = [this, real = *remove](const wchar_t* path) -> BOOL {
+        if (readOnly.count(path) != 0) {
+          SetLastError(ERROR_ACCESS_DENIED);
+          return FALSE;
+        }
+        return real(path);
+      };
+    }
+    return calls;
+  }
+};
+
+// The table on `disk` with the hold retries, its waits counted in `waits`.
+fileSystemOperations retriedOn(readOnlyDisk& disk, std::vector<uint32_t>& waits) {
+  fileSystemOperations raw = win32FileSystem(disk.calls());
+  raw.wait = [&waits](uint32_t milliseconds) { waits.push_back(milliseconds); };
+  return withHoldRetries(raw);
+}
+
+TEST(ReadOnlyRemoval, ClearsTheAttributeOfFilesAndFoldersAndNeverWaits) {
+  test::temporaryFolder temp;
+  readOnlyDisk disk;
+  std::vector<uint32_t> waits;
+  const fileSystemOperations fs = retriedOn(disk, waits);
+
+  const std::string file = joinPath(temp.path(), "file.txt");
+  test::writeFile(file, "x");
+  disk.makeReadOnly(file);
+  EXPECT_FALSE(fs.removeFile(file));
+  EXPECT_FALSE(test::exists(file));
+
+  const std::string empty = joinPath(temp.path(), "empty");
+  test::makeFolder(empty);
+  disk.makeReadOnly(empty);
+  EXPECT_FALSE(fs.removeEmptyFolder(empty));
+  EXPECT_FALSE(test::exists(empty));
+
+  // A tree with read-only entries at every level, the folder itself included.
+  const std::string tree = joinPath(temp.path(), "tree");
+  test::writeFile(joinPath(tree, "inner", "deep.txt"), "x");
+  test::writeFile(joinPath(tree, "top.txt"), "x");
+  for (const std::string& entry : {joinPath(tree, "inner", "deep.txt"), joinPath(tree, "inner"),
+                                   joinPath(tree, "top.txt"), tree})
+    disk.makeReadOnly(entry);
+  EXPECT_FALSE(fs.removeTree(tree));
+  EXPECT_FALSE(test::exists(tree));
+  EXPECT_TRUE(waits.empty());
+
+  // A removal that fails for another reason puts the attribute back.
+  const std::string full = joinPath(temp.path(), "full");
+  test::writeFile(joinPath(full, "kept.txt"), "x");
+  disk.makeReadOnly(full);
+  EXPECT_EQ(fs.removeEmptyFolder(full).systemCode(), uint32_t{ERROR_DIR_NOT_EMPTY});
+  EXPECT_TRUE(disk.isReadOnly(full));
+  EXPECT_TRUE(waits.empty());
+}
+
+// The attribute could not be cleared: the refusal is given at once, without a wait, and the
+// entries stay as they were. A hold on a writable file is still waited out.
+TEST(ReadOnlyRemoval, ARefusedClearingIsNoHoldAndAHoldStillIs) {
+  test::temporaryFolder temp;
+  readOnlyDisk disk;
+  disk.clearingRefused = true;
+  std::vector<uint32_t> waits;
+  const fileSystemOperations fs = retriedOn(disk, waits);
+  const std::string file = joinPath(temp.path(), "file.txt"), folder = joinPath(temp.path(), "f");
+  test::writeFile(file, "x");
+  test::makeFolder(folder);
+  disk.makeReadOnly(file);
+  disk.makeReadOnly(folder);
+  EXPECT_EQ(fs.removeFile(file).systemCode(), uint32_t{ERROR_ACCESS_DENIED});
+  EXPECT_EQ(fs.removeEmptyFolder(folder).systemCode(), uint32_t{ERROR_ACCESS_DENIED});
+  EXPECT_TRUE(waits.empty());
+  EXPECT_TRUE(test::exists(file));
+  EXPECT_TRUE(test::exists(folder));
+
+  // A scanner holding a writable file for two tries.
+  const std::string held = joinPath(temp.path(), "held.txt");
+  test::writeFile(held, "x");
+  win32::systemCalls calls = disk.calls();
+  int tries = 0;
+  calls.deleteFile = [&, real = calls.deleteFile](const wchar_t* path) -> BOOL {
+    if (++tries <= 2) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    return real(path);
+  };
+  fileSystemOperations raw = win32FileSystem(calls);
+  raw.wait = [&waits](uint32_t milliseconds) { waits.push_back(milliseconds); };
+  EXPECT_FALSE(withHoldRetries(raw).removeFile(held));
+  EXPECT_FALSE(test::exists(held));
+  EXPECT_EQ(waits, (std::vector<uint32_t>{firstHoldWaitMs, 2 * firstHoldWaitMs}));
+}
+
+// GetLongPathNameW gives the names the entries were given, from the longest existing ancestor;
+// the missing tail stays as written.
+TEST(LongPathName, ExpandsShortNamesUpToTheLongestExistingAncestor) {
+  test::temporaryFolder temp;
+  const std::string folder = joinPath(temp.path(), "john#smith long name");
+  test::makeFolder(folder);
+  wchar_t buffer[MAX_PATH];
+  const DWORD length = GetShortPathNameW(widen(folder).c_str(), buffer, MAX_PATH);
+  ASSERT_GT(length, 0u);
+  const std::string shortForm = narrow(std::wstring_view(buffer, length));
+  ASSERT_NE(baseName(shortForm), baseName(folder)) << "no 8.3 name to expand";
+  const fileSystemOperations fs = realFileSystemWithoutRetries();
+  for (const std::string& tail : {"", "Adobe", "Adobe\\CEP\\extensions"}) {
+    result<std::string> expanded = fs.longPathName(joinPath(shortForm, tail));
+    ASSERT_TRUE(expanded.ok()) << expanded.err().message();
+    EXPECT_EQ(expanded.value(), joinPath(folder, tail)) << tail;
   }
 }
 

@@ -32,35 +32,35 @@ struct savedValue {
 
 error removeCreatedKey(const std::string& path, const registryOperations& registry) {
   // Fails, and so keeps the key, when it has gained subkeys since this install created it.
-  return statusError(registry.regDeleteKey(HKEY_CURRENT_USER, widen(path).c_str()));
+  return statusError(registry.deleteKey(HKEY_CURRENT_USER, widen(path).c_str()));
 }
 
 error restoreValue(const savedValue& saved, const registryOperations& registry) {
   HKEY opened = nullptr;
-  LSTATUS status = registry.regOpenKeyEx(HKEY_CURRENT_USER, widen(saved.path).c_str(), 0,
-                                         KEY_SET_VALUE, &opened);
+  LSTATUS status =
+      registry.openKey(HKEY_CURRENT_USER, widen(saved.path).c_str(), 0, KEY_SET_VALUE, &opened);
   if (status != ERROR_SUCCESS) return statusError(status);
   uniqueKey key = ownedKey(opened, registry);
   if (saved.existed)
     return putRegistryValue(key.get(), debugModeValue, saved.type, saved.data.data(), saved.size,
                             registry);
-  return statusError(registry.regDeleteValue(key.get(), debugModeValueWide));
+  return statusError(registry.deleteValue(key.get(), debugModeValueWide));
 }
 
 }  // namespace
 
 error putRegistryValue(HKEY key, const std::string& valueName, DWORD type, const BYTE* data,
                        DWORD size, const registryOperations& registry) {
-  return statusError(registry.regSetValueEx(key, widen(valueName).c_str(), 0, type, data, size));
+  return statusError(registry.setValue(key, widen(valueName).c_str(), 0, type, data, size));
 }
 
 error enableCEPVersion(const std::string& path, undoList& undo,
                        const registryOperations& registry) {
   HKEY created = nullptr;
   DWORD disposition = 0;
-  LSTATUS status = registry.regCreateKeyEx(HKEY_CURRENT_USER, widen(path).c_str(), 0, nullptr,
-                                           REG_OPTION_NON_VOLATILE, KEY_QUERY_VALUE | KEY_SET_VALUE,
-                                           nullptr, &created, &disposition);
+  LSTATUS status = registry.createKey(HKEY_CURRENT_USER, widen(path).c_str(), 0, nullptr,
+                                      REG_OPTION_NON_VOLATILE, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                                      nullptr, &created, &disposition);
   if (status != ERROR_SUCCESS) return statusError(status);
   uniqueKey key = ownedKey(created, registry);
 
@@ -71,7 +71,7 @@ error enableCEPVersion(const std::string& path, undoList& undo,
 
   DWORD type = 0;
   DWORD size = 0;
-  status = registry.regQueryValueEx(key.get(), debugModeValueWide, nullptr, &type, nullptr, &size);
+  status = registry.queryValue(key.get(), debugModeValueWide, nullptr, &type, nullptr, &size);
   const bool existed = status == ERROR_SUCCESS;
   if (!existed && status != ERROR_FILE_NOT_FOUND) return statusError(status);
 
@@ -81,8 +81,7 @@ error enableCEPVersion(const std::string& path, undoList& undo,
   // spare bytes also give an empty value a buffer to point to.
   std::vector<BYTE> old(existed ? size_t{size} + 2 : 2, 0xFF);
   if (existed) {
-    status =
-        registry.regQueryValueEx(key.get(), debugModeValueWide, nullptr, &type, old.data(), &size);
+    status = registry.queryValue(key.get(), debugModeValueWide, nullptr, &type, old.data(), &size);
     if (status != ERROR_SUCCESS) return statusError(status);
     if (type == REG_SZ && size == sizeof debugModeOn &&
         std::memcmp(old.data(), debugModeOn, sizeof debugModeOn) == 0)

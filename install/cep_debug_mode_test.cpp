@@ -71,9 +71,9 @@ TEST_F(debugModeTest, everyStateIsSetAndTheRollbackRestoresTypeAndBytes) {
 
   int creates = 0;
   registryOperations ops = realRegistry();
-  ops.regCreateKeyEx = [&](HKEY root, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass,
-                           DWORD options, REGSAM access, LPSECURITY_ATTRIBUTES security, PHKEY out,
-                           LPDWORD disposition) -> LSTATUS {
+  ops.createKey = [&](HKEY root, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options,
+                      REGSAM access, LPSECURITY_ATTRIBUTES security, PHKEY out,
+                      LPDWORD disposition) -> LSTATUS {
     ++creates;
     EXPECT_EQ(root, HKEY_CURRENT_USER);
     EXPECT_EQ(access, REGSAM{3});  // query and set only

@@ -9,7 +9,7 @@ namespace pel {
 installEnvironment realEnvironment() {
   return {.fs = realFileSystem(),
           .registry = realRegistry(),
-          .canWriteAEPreferences = canWriteAEPreferences,
+          .canWriteAEPreferences = [] { return canWriteAEPreferences(); },
           .enableCEP = enableCEP};
 }
 

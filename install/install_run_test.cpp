@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <future>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/handles.h"
 #include "base/paths.h"
@@ -147,6 +149,23 @@ TEST(installRunTest, theLockIsReleasedAfterAFailure) {
   EXPECT_EQ(outcome.err.message(), "无法定位当前用户的应用数据目录");
   EXPECT_TRUE(lockIsFree());
   EXPECT_EQ(test::listNames(f.appData), std::vector<std::string>{});
+}
+
+// With AppData empty or relative, optionsFor gives a profile root relative to the working folder:
+// the run lists no preference files there, or anywhere, before it refuses.
+TEST(installRunTest, noUsableAppDataReachesNoFile) {
+  for (const char* appData : {"", "Roaming", "C:Roaming"}) {
+    std::vector<std::string> calls;
+    const installEnvironment env =
+        test::observedEnvironment([&](const test::operationCall& call) -> std::optional<uint32_t> {
+          calls.push_back(call.name + " " + call.path);
+          return std::nullopt;
+        });
+    installResult outcome = install(optionsFor(appData), env);
+    EXPECT_EQ(outcome.err.message(), "无法定位当前用户的应用数据目录") << appData;
+    EXPECT_EQ(calls, std::vector<std::string>{}) << appData;
+    EXPECT_TRUE(lockIsFree());
+  }
 }
 
 // With a host process running the preferences stay as they are, the install still succeeds,

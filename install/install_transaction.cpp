@@ -57,8 +57,9 @@ void removeLeftoverStaging(const std::string& cepFolder, const fileSystemOperati
 
 // Moves the earlier copies, older name first, into `backupFolder`, appending the restore of
 // each one to `undo` right after its move.
-error backUpEarlierCopies(const std::string& extensionsFolder, const std::string& backupFolder,
-                          undoList& undo, const fileSystemOperations& fs) {
+error backUpEarlierCopies(const std::string& appData, const std::string& extensionsFolder,
+                          const std::string& backupFolder, undoList& undo,
+                          const fileSystemOperations& fs) {
   for (const char* name : {olderFolderName, installedFolderName}) {
     std::string path = joinPath(extensionsFolder, name);
     result<fileStatus> status = fs.statNoFollow(path);
@@ -69,7 +70,7 @@ error backUpEarlierCopies(const std::string& extensionsFolder, const std::string
     // A link or junction is not a folder even when it points to one: the installer never moves
     // or writes through a name that redirects somewhere else.
     if (!isFolder(status.value())) return errorf(pathTakenByFile, path);
-    if (error e = verifyPlainPath(path, fs)) return e;
+    if (error e = verifyPlainPath(path, appData, fs)) return e;
     std::string copy = joinPath(backupFolder, name);
     if (error e = fs.rename(path, copy)) return errorf(backupFailed, e);
     undo.push_back([&fs, copy, path]() -> error {
@@ -85,14 +86,17 @@ error moveIntoPlace(const installOptions& options, const installPaths& paths,
                     const std::string& staging, const std::string& backupFolder, undoList& undo,
                     const installEnvironment& env) {
   const fileSystemOperations& fs = env.fs;
-  if (error e = backUpEarlierCopies(paths.extensionsFolder, backupFolder, undo, fs)) return e;
+  if (error e =
+          backUpEarlierCopies(options.appData, paths.extensionsFolder, backupFolder, undo, fs))
+    return e;
   if (error e = env.enableCEP(options.registryPrefix, undo, env.registry))
     return errorf(debugModeFailed, e);
   std::string installed = joinPath(paths.extensionsFolder, installedFolderName);
   if (error e = fs.rename(staging, installed)) return errorf(installFailed, e);
   // Best effort: the extension is in place whatever happens to the preferences.
   if (env.canWriteAEPreferences())
-    configurePreferences(options.profileRoot, backupFolder, env.canWriteAEPreferences, fs);
+    configurePreferences(options.profileRoot, backupFolder, env.canWriteAEPreferences, fs,
+                         options.appData);
   return {};
 }
 
@@ -132,8 +136,13 @@ error installPayload(const installOptions& options, std::string_view payload,
   // the panel: an install there would report a success that the user cannot use.
   if (paths.extensionsFolder.find('#') != std::string::npos)
     return errorf(hashInPath, paths.extensionsFolder);
+  // The host sees the long form: an AppData written with 8.3 short names (JOHNSM~1) hides a '#'
+  // that the long name (john#smith) holds.
+  result<std::string> longForm = fs.longPathName(paths.extensionsFolder);
+  if (!longForm.ok()) return std::move(longForm).err();
+  if (longForm.value().find('#') != std::string::npos) return errorf(hashInPath, longForm.value());
   for (const std::string& folder : {paths.extensionsFolder, paths.backupRoot}) {
-    if (error e = verifyPlainPath(folder, fs)) return e;
+    if (error e = verifyPlainPath(folder, appData, fs)) return e;
     if (error e = fs.createFolderTree(folder)) return e;
   }
 
@@ -158,12 +167,17 @@ installResult install(const installOptions& options, const installEnvironment& e
   installResult outcome;
   // The preference files there are now: one that the run loses (a replacement that Windows could
   // not finish, a scanner holding every copy) must still show the notice afterwards.
-  const std::vector<std::string> preferencesBefore = preferenceFiles(options.profileRoot, env.fs);
+  // With no usable AppData the profile root would be relative to the working folder, and
+  // installPayload refuses the run anyway: nothing is listed there.
+  const std::vector<std::string> preferencesBefore =
+      isAbsolutePath(options.appData)
+          ? preferenceFiles(options.profileRoot, env.fs, options.appData)
+          : std::vector<std::string>{};
   outcome.err = installPayload(options, compiledPayload(), env);
   // Asked while the lock is still held, so that no other installer changes the files meanwhile.
   if (!outcome.err)
-    outcome.scriptPermissionOff =
-        scriptPermissionStillDisabled(options.profileRoot, env.fs, preferencesBefore);
+    outcome.scriptPermissionOff = scriptPermissionStillDisabled(options.profileRoot, env.fs,
+                                                                preferencesBefore, options.appData);
   lock.value().release();
   return outcome;
 }

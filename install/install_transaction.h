@@ -20,14 +20,16 @@ namespace pel {
 // file-system call, the extraction's and the preference step's included, goes through `env.fs`,
 // and the debug-mode step gets `env.registry`. An `appData` that is not an absolute path
 // (isAbsolutePath; empty included) fails at once with "无法定位当前用户的应用数据目录", and an
-// extensions folder whose path holds '#' (which the host cannot load extensions from) with a
-// message naming it, both before any operation.
+// extensions folder whose path holds '#' (which the host cannot load extensions from), as
+// written or in its long form (env.fs.longPathName), with a message naming that form, both before
+// any change. The plain-path checks end at `options.appData`: links above it are not examined.
 error installPayload(const installOptions& options, std::string_view payload,
                      const installEnvironment& env);
 
 // The whole install on the calling thread, which must be one operating-system thread throughout
 // (the installer lock belongs to it): the lock, installPayload with the compiled-in payload, and
-// on success the post-install preference check, all under the lock. Everything outside the
+// on success the post-install preference check, all under the lock. With an `appData` that is not
+// absolute no preference file is looked for. Everything outside the
 // process is reached through `env`.
 installResult install(const installOptions& options,
                       const installEnvironment& env = realEnvironment());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/paths.h"
+#include "base/utf.h"
 #include "fs/hold_retries.h"
 #include "fs/test/windows_path_limits.h"
 #include "install/cep_debug_mode.h"
@@ -228,6 +229,31 @@ TEST(installPayloadTest, appDataThatCannotServeTouchesNothing) {
   }
 }
 
+// An AppData in 8.3 short form hides a '#' that the host, which sees the long form, trips over.
+// '#' is no 8.3 character, so the folder gets a generated short name.
+TEST(installPayloadTest, aHashInTheLongFormIsRefusedBeforeAnyChange) {
+  installFixture f;
+  const std::string roaming = joinPath(f.temp.path(), "john#smith", "Roaming");
+  test::makeFolder(roaming);
+  wchar_t buffer[MAX_PATH];
+  const DWORD length = GetShortPathNameW(widen(roaming).c_str(), buffer, MAX_PATH);
+  ASSERT_GT(length, 0u);
+  installOptions options = f.options();
+  options.appData = narrow(std::wstring_view(buffer, length));
+  ASSERT_EQ(options.appData.find('#'), std::string::npos) << options.appData;
+
+  std::vector<std::string> calls;
+  installEnvironment env = watched([&](const operationCall& call) -> std::optional<uint32_t> {
+    calls.push_back(call.name);
+    return std::nullopt;
+  });
+  error e = installPayload(options, compiledPayload(), env);
+  EXPECT_EQ(e.message(), "扩展目录的路径含有“#”，AE 无法从这样的文件夹加载扩展 " +
+                             joinPath(roaming, "Adobe", "CEP", "extensions"));
+  EXPECT_EQ(calls, std::vector<std::string>{"longPathName"});
+  EXPECT_EQ(test::listNames(roaming), std::vector<std::string>{});
+}
+
 // A payload whose "index.html" does not match its stored digest.
 std::string damagedPayload() {
   std::vector<payloadEntry> entries;
@@ -251,6 +277,32 @@ void fakeReparsePoint(installEnvironment& ops, const std::string& path, uint32_t
     if (p == path) return uint32_t{attributeDirectory | attributeReparsePoint};
     return realFileSystem().attributes(p);
   };
+}
+
+// A profile moved by a junction above the roaming folder (C:\Users made a junction, a
+// redirected share whose volume junctions are reparse points) installs and rewrites the
+// preferences; the roaming folder itself made a junction still stops the run before any change.
+TEST(installPayloadTest, aLinkAboveAppDataIsNoConcernAndAppDataItselfIs) {
+  for (const bool appDataItself : {false, true}) {
+    SCOPED_TRACE(appDataItself ? "AppData a junction" : "a junction above AppData");
+    installFixture f;
+    test::prepareUpgrade(f);
+    const auto before = f.state();
+    const std::string preferences = joinPath(f.profileRoot, "24.0", "Prefs.txt");
+    const auto preferencesBefore = test::readFile(preferences);
+    const std::string linked = appDataItself ? f.appData : parentPath(f.appData);
+    installEnvironment env = test::testEnvironment();
+    fakeReparsePoint(env, linked, reparseTagMountPoint);
+    error e = runInstall(f, env);
+    if (appDataItself) {
+      EXPECT_EQ(e.message(), "无法使用链接或重解析点 " + linked);
+      EXPECT_EQ(f.state(), before) << snapshotDifference(before, f.state());
+    } else {
+      EXPECT_FALSE(e) << e.message();
+      EXPECT_EQ(snapshotFolder(f.installed), shippedExtension());
+      EXPECT_NE(test::readFile(preferences), preferencesBefore) << "the preferences are rewritten";
+    }
+  }
 }
 
 struct failureCase {

@@ -4,13 +4,13 @@ namespace pel {
 
 const registryOperations& realRegistry() {
   static const registryOperations operations{
-      .regCreateKeyEx = RegCreateKeyExW,
-      .regQueryValueEx = RegQueryValueExW,
-      .regSetValueEx = RegSetValueExW,
-      .regOpenKeyEx = RegOpenKeyExW,
-      .regDeleteValue = RegDeleteValueW,
-      .regDeleteKey = RegDeleteKeyW,
-      .regCloseKey = RegCloseKey,
+      .createKey = RegCreateKeyExW,
+      .queryValue = RegQueryValueExW,
+      .setValue = RegSetValueExW,
+      .openKey = RegOpenKeyExW,
+      .deleteValue = RegDeleteValueW,
+      .deleteKey = RegDeleteKeyW,
+      .closeKey = RegCloseKey,
   };
   return operations;
 }

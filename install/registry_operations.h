@@ -11,23 +11,31 @@
 
 namespace pel {
 
-// The advapi32 calls with their own signatures; results are Win32 error codes.
+// The advapi32 calls with their own signatures, each member named for what it does; results are
+// Win32 error codes.
 struct registryOperations {
+  // RegCreateKeyExW: opens the key, creating it and its missing parents.
   std::function<LSTATUS(HKEY root, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options,
                         REGSAM access, LPSECURITY_ATTRIBUTES security, PHKEY key,
                         LPDWORD disposition)>
-      regCreateKeyEx;
+      createKey;
+  // RegQueryValueExW.
   std::function<LSTATUS(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
                         LPDWORD size)>
-      regQueryValueEx;
+      queryValue;
+  // RegSetValueExW.
   std::function<LSTATUS(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
                         DWORD size)>
-      regSetValueEx;
+      setValue;
+  // RegOpenKeyExW.
   std::function<LSTATUS(HKEY root, LPCWSTR subKey, DWORD options, REGSAM access, PHKEY key)>
-      regOpenKeyEx;
-  std::function<LSTATUS(HKEY key, LPCWSTR valueName)> regDeleteValue;
-  std::function<LSTATUS(HKEY root, LPCWSTR subKey)> regDeleteKey;
-  std::function<LSTATUS(HKEY key)> regCloseKey;
+      openKey;
+  // RegDeleteValueW.
+  std::function<LSTATUS(HKEY key, LPCWSTR valueName)> deleteValue;
+  // RegDeleteKeyW: fails for a key that has subkeys.
+  std::function<LSTATUS(HKEY root, LPCWSTR subKey)> deleteKey;
+  // RegCloseKey.
+  std::function<LSTATUS(HKEY key)> closeKey;
 };
 
 // The real calls. The table lives for the whole program.
@@ -35,7 +43,7 @@ const registryOperations& realRegistry();
 
 // The owner of a key that `registry` opened: it closes the key through the same table.
 inline uniqueKey ownedKey(HKEY key, const registryOperations& registry) {
-  return uniqueKey{key, registryKeyTraits{&registry.regCloseKey}};
+  return uniqueKey{key, registryKeyTraits{&registry.closeKey}};
 }
 
 }  // namespace pel

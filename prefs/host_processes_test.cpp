@@ -3,12 +3,14 @@
 // tlhelp32.h needs windows.h first.
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "base/handles.h"
 #include "base/paths.h"
 #include "base/utf.h"
+#include "prefs/host_processes.h"
 #include "prefs/preference_files.h"
 #include "testing/files.h"
 #include "testing/temporary_folder.h"
@@ -96,6 +98,73 @@ TEST(CanWriteAEPreferences, FalseOnlyWhileAHostExecutableRuns) {
     }
     EXPECT_TRUE(canWriteAEPreferences()) << "after " << c.fileName << " ended";
   }
+}
+
+// On a shared computer another user's host keeps nothing of ours unchanged: only this user's host
+// counts. The owner of another user's process cannot be read as a rule; then the session decides.
+TEST(CanWriteAEPreferences, CountsOnlyThisUsersHost) {
+  constexpr uint32_t accessDenied = 5;
+  struct fakeProcess {
+    uint32_t owner;    // 1 this user, 2 another user, 0 unreadable
+    uint32_t session;  // 1 this session, 2 another, 0 unreadable
+  };
+  struct ownerCase {
+    const char* what;
+    std::vector<fakeProcess> hosts;  // running as AfterFX.exe, in this order
+    bool expected;
+  };
+  const std::vector<ownerCase> cases = {
+      {"our user", {{1, 1}}, false},
+      {"our user in another session", {{1, 2}}, false},
+      {"another user", {{2, 1}}, true},
+      {"another user in another session", {{2, 2}}, true},
+      {"owner unreadable, our session", {{0, 1}}, false},
+      {"owner unreadable, another session", {{0, 2}}, true},
+      {"owner and session unreadable", {{0, 0}}, false},
+      {"another user's host, then ours", {{2, 2}, {1, 1}}, false},
+      {"no host", {}, true},
+  };
+  for (const ownerCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<processEntry> entries = {{4, L"System"}, {100, L"explorer.exe"}};
+    for (size_t i = 0; i < c.hosts.size(); ++i)
+      entries.push_back({static_cast<uint32_t>(1000 + i), L"AfterFX.exe"});
+    auto hostOf = [&](uint32_t id) -> const fakeProcess& {
+      EXPECT_GE(id, 1000u) << "only host processes are looked at";
+      return c.hosts.at(id - 1000);
+    };
+    processQueries queries;
+    queries.list = [&]() -> result<std::vector<processEntry>> { return entries; };
+    queries.ownedByThisUser = [&](uint32_t id) -> result<bool> {
+      if (hostOf(id).owner == 0) return systemError(accessDenied);
+      return hostOf(id).owner == 1;
+    };
+    queries.inThisSession = [&](uint32_t id) -> result<bool> {
+      if (hostOf(id).session == 0) return systemError(accessDenied);
+      return hostOf(id).session == 1;
+    };
+    EXPECT_EQ(canWriteAEPreferences(queries), c.expected);
+  }
+  processQueries unreadable;
+  unreadable.list = []() -> result<std::vector<processEntry>> { return systemError(accessDenied); };
+  EXPECT_FALSE(canWriteAEPreferences(unreadable)) << "a list not read to its end";
+}
+
+TEST(CanWriteAEPreferences, RealQueriesSeeThisProcessAsOurs) {
+  const processQueries& real = realProcessQueries();
+  result<std::vector<processEntry>> processes = real.list();
+  ASSERT_TRUE(processes.ok()) << processes.err().message();
+  const uint32_t self = GetCurrentProcessId();
+  EXPECT_TRUE(std::any_of(processes->begin(), processes->end(),
+                          [&](const processEntry& p) { return p.id == self; }));
+  result<bool> ours = real.ownedByThisUser(self);
+  ASSERT_TRUE(ours.ok()) << ours.err().message();
+  EXPECT_TRUE(ours.value());
+  result<bool> here = real.inThisSession(self);
+  ASSERT_TRUE(here.ok()) << here.err().message();
+  EXPECT_TRUE(here.value());
+  // A process that does not exist has no owner to read.
+  EXPECT_FALSE(real.ownedByThisUser(0xFFFFFFF0u).ok());
 }
 
 }  // namespace

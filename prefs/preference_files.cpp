@@ -88,16 +88,17 @@ bool isAEVersion(std::string_view name) {
 }
 
 std::vector<std::string> preferenceFiles(const std::string& profileRoot,
-                                         const fileSystemOperations& fs) {
+                                         const fileSystemOperations& fs,
+                                         const std::string& stopFolder) {
   std::vector<std::string> files;
-  if (profileRoot.empty() || verifyPlainPath(profileRoot, fs)) return files;
+  if (profileRoot.empty() || verifyPlainPath(profileRoot, stopFolder, fs)) return files;
   result<std::vector<directoryEntry>> versions = fs.list(profileRoot);
   if (!versions.ok()) return files;
   sortByName(versions.value());
   for (const directoryEntry& version : versions.value()) {
     if (!isFolder(version.status) || !isAEVersion(version.name)) continue;
     std::string folder = joinPath(profileRoot, version.name);
-    if (verifyPlainPath(folder, fs)) continue;
+    if (verifyPlainPath(folder, stopFolder, fs)) continue;
     result<std::vector<directoryEntry>> entries = fs.list(folder);
     if (!entries.ok()) continue;
     sortByName(entries.value());
@@ -108,8 +109,9 @@ std::vector<std::string> preferenceFiles(const std::string& profileRoot,
   return files;
 }
 
-result<std::string> readPreferenceFile(const std::string& path, const fileSystemOperations& fs) {
-  if (error e = verifyPlainPath(path, fs)) return e;
+result<std::string> readPreferenceFile(const std::string& path, const fileSystemOperations& fs,
+                                       const std::string& stopFolder) {
+  if (error e = verifyPlainPath(path, stopFolder, fs)) return e;
   result<fileStatus> status = fs.statNoFollow(path);
   if (!status.ok()) return std::move(status).err();
   if (!isRegularFile(status.value()) || status->size > maxPreferenceFileBytes)
@@ -121,8 +123,9 @@ result<std::string> readPreferenceFile(const std::string& path, const fileSystem
 }
 
 error configurePreference(const std::string& path, const std::string& backupPath,
-                          const std::function<bool()>& mayWrite, const fileSystemOperations& fs) {
-  result<std::string> first = readPreferenceFile(path, fs);
+                          const std::function<bool()>& mayWrite, const fileSystemOperations& fs,
+                          const std::string& stopFolder) {
+  result<std::string> first = readPreferenceFile(path, fs, stopFolder);
   if (!first.ok()) return std::move(first).err();
   const std::string& data = first.value();
   preferenceInspection inspection = inspectPreferences(data);
@@ -147,10 +150,25 @@ error configurePreference(const std::string& path, const std::string& backupPath
   if (error e = fs.writeFile(temporaryPath, *inspection.updated)) return e;
 
   // The host writes its preference files whenever it likes: replace only what was backed up.
-  result<std::string> again = readPreferenceFile(path, fs);
+  result<std::string> again = readPreferenceFile(path, fs, stopFolder);
   if (!again.ok() || again.value() != data) return newError(preferencesChanged);
 
   if (!mayWrite()) return {};
+  // People make the host's preference files read-only so that the host keeps their settings.
+  // ReplaceFileW needs write access to the file it replaces, so the attribute is cleared right
+  // before and set again on whatever holds the name afterwards, on every way out: a failed
+  // replacement leaves the file as it was, read-only included.
+  result<uint32_t> attributes = fs.attributes(path);
+  if (!attributes.ok()) return std::move(attributes).err();
+  const bool readOnly = (attributes.value() & attributeReadOnly) != 0;
+  if (readOnly) {
+    if (error e = fs.setAttributes(path, attributes.value() & ~attributeReadOnly)) return e;
+  }
+  scopeGuard restoreReadOnly{[&] {
+    if (!readOnly) return;
+    result<uint32_t> now = fs.attributes(path);
+    if (now.ok()) (void)fs.setAttributes(path, now.value() | attributeReadOnly);
+  }};
   error replaced = fs.replace(path, temporaryPath);
   if (!replaced) {
     fate = temporaryFate::movedIn;
@@ -161,23 +179,25 @@ error configurePreference(const std::string& path, const std::string& backupPath
 }
 
 void configurePreferences(const std::string& profileRoot, const std::string& backupFolder,
-                          const std::function<bool()>& mayWrite, const fileSystemOperations& fs) {
-  for (const std::string& file : preferenceFiles(profileRoot, fs)) {
+                          const std::function<bool()>& mayWrite, const fileSystemOperations& fs,
+                          const std::string& stopFolder) {
+  for (const std::string& file : preferenceFiles(profileRoot, fs, stopFolder)) {
     std::string backupPath =
         joinPath(backupFolder, backupSubfolder, baseName(parentPath(file)), baseName(file));
     // Best effort: a file that could not be configured shows in scriptPermissionStillDisabled.
-    (void)configurePreference(file, backupPath, mayWrite, fs);
+    (void)configurePreference(file, backupPath, mayWrite, fs, stopFolder);
   }
 }
 
 bool scriptPermissionStillDisabled(const std::string& profileRoot, const fileSystemOperations& fs,
-                                   const std::vector<std::string>& earlierFiles) {
+                                   const std::vector<std::string>& earlierFiles,
+                                   const std::string& stopFolder) {
   for (const std::string& file : earlierFiles) {
     result<uint32_t> attributes = fs.attributes(file);
     if (!attributes.ok() && isNotFound(attributes.err())) return true;
   }
-  for (const std::string& file : preferenceFiles(profileRoot, fs)) {
-    result<std::string> data = readPreferenceFile(file, fs);
+  for (const std::string& file : preferenceFiles(profileRoot, fs, stopFolder)) {
+    result<std::string> data = readPreferenceFile(file, fs, stopFolder);
     if (!data.ok()) continue;
     if (inspectPreferences(data.value()).network == 1) return true;
   }

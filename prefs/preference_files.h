@@ -1,7 +1,9 @@
 // The host's per-version preference text files: finding them below the profile root, reading
 // them under guard, and replacing the ones the script-permission rewrite changes, after a
 // verified backup copy and only while no host process runs. Every file-system call goes through
-// the operation table `fs`.
+// the operation table `fs`. `stopFolder`, where given, is the roaming application-data folder
+// that the files lie below: the plain-path check ends there (fs/plain_path.h); empty, it walks to
+// the volume root.
 #pragma once
 
 #include <cstdint>
@@ -30,12 +32,14 @@ inline constexpr char preferencesChanged[] = "AE 首选项已发生变化";
 // version folder, each in ascending byte-wise order of names. Links, junctions and folders that
 // cannot be listed are passed over; an empty, linked or unlistable root gives no files.
 [[nodiscard]] std::vector<std::string> preferenceFiles(
-    const std::string& profileRoot, const fileSystemOperations& fs = realFileSystem());
+    const std::string& profileRoot, const fileSystemOperations& fs = realFileSystem(),
+    const std::string& stopFolder = {});
 
 // The whole file, when its path is plain, it is a regular file and it holds at most
 // maxPreferenceFileBytes bytes; otherwise an error ("首选项文件无效" for the last two).
 [[nodiscard]] result<std::string> readPreferenceFile(
-    const std::string& path, const fileSystemOperations& fs = realFileSystem());
+    const std::string& path, const fileSystemOperations& fs = realFileSystem(),
+    const std::string& stopFolder = {});
 
 // Rewrites the script-permission entries of one preference file. When the file needs a change,
 // its contents are first copied to `backupPath` and read back, and the new contents reach `path`
@@ -44,27 +48,32 @@ inline constexpr char preferencesChanged[] = "AE 首选项已发生变化";
 // failure before the replacement `path` is untouched. When ReplaceFileW fails after moving the
 // file out of its name, the new contents or else the old ones are put back under it; `path` ends
 // missing only when both fail, and then the temporary file with the new contents stays. The backup
-// copy is never removed, and the temporary file outlives the call only in that last case.
+// copy is never removed, and the temporary file outlives the call only in that last case. A
+// read-only `path` loses the attribute right before ReplaceFileW, which needs write access to it,
+// and whatever holds the name afterwards gets it back, on every way out.
 [[nodiscard]] error configurePreference(const std::string& path, const std::string& backupPath,
                                         const std::function<bool()>& mayWrite,
-                                        const fileSystemOperations& fs = realFileSystem());
+                                        const fileSystemOperations& fs = realFileSystem(),
+                                        const std::string& stopFolder = {});
 
 // configurePreference for every file of preferenceFiles(profileRoot), backed up below
 // `backupFolder`\AEpreferences\<version>\<file>. Best effort: a failed file does not stop the next
 // and nothing is reported.
 void configurePreferences(const std::string& profileRoot, const std::string& backupFolder,
                           const std::function<bool()>& mayWrite,
-                          const fileSystemOperations& fs = realFileSystem());
+                          const fileSystemOperations& fs = realFileSystem(),
+                          const std::string& stopFolder = {});
 
 // True when a readable preference file has the network entry present and switched off, or when a
 // file of `earlierFiles` (the preference files before the run) no longer exists: its backup holds
 // the old contents, but the host now runs without them, scripts off.
 [[nodiscard]] bool scriptPermissionStillDisabled(const std::string& profileRoot,
                                                  const fileSystemOperations& fs = realFileSystem(),
-                                                 const std::vector<std::string>& earlierFiles = {});
+                                                 const std::vector<std::string>& earlierFiles = {},
+                                                 const std::string& stopFolder = {});
 
-// True only when the whole process list could be read and no host process ("afterfx.exe",
-// "aerender.exe", "aerendercore.exe" in any letter case) is running.
+// canWriteAEPreferences(realProcessQueries()) (prefs/host_processes.h): true only when the whole
+// process list could be read and no host process of this user is running.
 [[nodiscard]] bool canWriteAEPreferences();
 
 }  // namespace pel

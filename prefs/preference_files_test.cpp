@@ -13,6 +13,7 @@
 
 #include "base/paths.h"
 #include "base/utf.h"
+#include "fs/hold_retries.h"
 #include "prefs/test/preference_test_support.h"
 #include "testing/files.h"
 #include "testing/replace_failures.h"
@@ -394,6 +395,68 @@ TEST_F(PreferenceFilesTest, AFailedReplacementNeverLeavesTheFileMissingOrATempor
     EXPECT_EQ(scriptPermissionStillDisabled(root, realFileSystem(), {path}), c.expected != wanted)
         << c.what;
     test::removeTree(parentPath(path));
+  }
+}
+
+// People make the host's preference files read-only so that the host keeps their settings.
+// Windows refuses ReplaceFileW over a read-only file with ERROR_ACCESS_DENIED, which a scanner's
+// hold gives too; the fake replacement below refuses as Windows does, under the real hold
+// retries, whose waits it counts.
+TEST_F(PreferenceFilesTest, AReadOnlyFileIsRewrittenAtOnceAndStaysReadOnly) {
+  const std::string original = preferences("0", "1"), wanted = preferences("1", "0");
+  struct readOnlyCase {
+    const char* what;
+    bool readOnly;
+    int held;              // tries refused first as a scanner's hold refuses them
+    uint32_t failure;      // how the replacement then fails; 0: it succeeds
+    std::string expected;  // the file afterwards
+    size_t waits;
+  };
+  const std::vector<readOnlyCase> cases = {
+      {"read-only", true, 0, 0, wanted, 0},
+      {"read-only, replacement refused", true, 0, ERROR_WRITE_PROTECT, original, 0},
+      {"read-only, replacement left the name free", true, 0, ERROR_UNABLE_TO_MOVE_REPLACEMENT,
+       wanted, 0},
+      {"writable and held", false, 2, 0, wanted, 2},
+  };
+  for (const readOnlyCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = file("24.0", "Prefs.txt"), copy = backupOf("24.0", "Prefs.txt");
+    test::writeFile(path, original);
+    test::removeTree(backup);
+    if (c.readOnly) {
+      ASSERT_TRUE(SetFileAttributesW(widen(path).c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+
+    fileSystemOperations raw = realFileSystemWithoutRetries();
+    std::vector<uint32_t> waits;
+    raw.wait = [&](uint32_t milliseconds) { waits.push_back(milliseconds); };
+    int tries = 0;
+    bool backupFirst = false;
+    raw.replace = [&](const std::string& replaced, const std::string& replacement) -> error {
+      backupFirst = test::readFile(copy) == original;
+      const DWORD attributes = GetFileAttributesW(widen(replaced).c_str());
+      if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return systemError(ERROR_ACCESS_DENIED);
+      if (++tries <= c.held) return systemError(ERROR_ACCESS_DENIED);
+      if (c.failure != 0) return test::failedReplacement(c.failure, replaced, replacement);
+      return realFileSystemWithoutRetries().replace(replaced, replacement);
+    };
+    error e = configurePreference(
+        path, copy, [] { return true; }, withHoldRetries(raw));
+
+    if (c.failure == 0) {
+      EXPECT_FALSE(e) << e.message();
+    } else {
+      EXPECT_TRUE(isSystemError(e, c.failure)) << e.message();
+    }
+    EXPECT_TRUE(backupFirst) << "the verified backup comes before the replacement";
+    EXPECT_EQ(test::readFile(path), c.expected);
+    EXPECT_EQ(test::readFile(copy), original);
+    EXPECT_EQ(waits.size(), c.waits);
+    const DWORD after = GetFileAttributesW(widen(path).c_str());
+    EXPECT_EQ((after & FILE_ATTRIBUTE_READONLY) != 0, c.readOnly);
+    EXPECT_TRUE(temporaryFiles(parentPath(path)).empty());
+    SetFileAttributesW(widen(path).c_str(), FILE_ATTRIBUTE_NORMAL);
   }
 }
 

@@ -52,13 +52,13 @@ void timeOperations(fileSystemOperations& fs, registryOperations& registry, phas
   timed(fs.removeFile, "removeFile", timers);
   timed(fs.rename, "rename", timers);
   timed(fs.replace, "replace", timers);
-  timed(registry.regCreateKeyEx, "regCreateKeyEx", timers);
-  timed(registry.regQueryValueEx, "regQueryValueEx", timers);
-  timed(registry.regSetValueEx, "regSetValueEx", timers);
-  timed(registry.regOpenKeyEx, "regOpenKeyEx", timers);
-  timed(registry.regDeleteValue, "regDeleteValue", timers);
-  timed(registry.regDeleteKey, "regDeleteKey", timers);
-  timed(registry.regCloseKey, "regCloseKey", timers);
+  timed(registry.createKey, "createKey", timers);
+  timed(registry.queryValue, "queryValue", timers);
+  timed(registry.setValue, "setValue", timers);
+  timed(registry.openKey, "openKey", timers);
+  timed(registry.deleteValue, "deleteValue", timers);
+  timed(registry.deleteKey, "deleteKey", timers);
+  timed(registry.closeKey, "closeKey", timers);
 }
 
 }  // namespace pel

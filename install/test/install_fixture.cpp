@@ -18,50 +18,50 @@ registryOperations observedRegistry(const registryOperations& base, operationHoo
   };
 
   registryOperations ops;
-  ops.regCreateKeyEx = [base, hook, keyPaths](HKEY root, LPCWSTR subKey, DWORD reserved,
-                                              LPWSTR keyClass, DWORD options, REGSAM access,
-                                              LPSECURITY_ATTRIBUTES security, PHKEY key,
-                                              LPDWORD disposition) -> LSTATUS {
+  ops.createKey = [base, hook, keyPaths](HKEY root, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass,
+                                         DWORD options, REGSAM access,
+                                         LPSECURITY_ATTRIBUTES security, PHKEY key,
+                                         LPDWORD disposition) -> LSTATUS {
     std::string path = narrow(subKey);
     if (auto code = hook({"RegCreateKeyExW", path, {}})) return static_cast<LSTATUS>(*code);
-    LSTATUS status = base.regCreateKeyEx(root, subKey, reserved, keyClass, options, access,
-                                         security, key, disposition);
+    LSTATUS status = base.createKey(root, subKey, reserved, keyClass, options, access, security,
+                                    key, disposition);
     if (status == ERROR_SUCCESS) (*keyPaths)[*key] = path;
     return status;
   };
-  ops.regOpenKeyEx = [base, hook, keyPaths](HKEY root, LPCWSTR subKey, DWORD options, REGSAM access,
-                                            PHKEY key) -> LSTATUS {
+  ops.openKey = [base, hook, keyPaths](HKEY root, LPCWSTR subKey, DWORD options, REGSAM access,
+                                       PHKEY key) -> LSTATUS {
     std::string path = narrow(subKey);
     if (auto code = hook({"RegOpenKeyExW", path, {}})) return static_cast<LSTATUS>(*code);
-    LSTATUS status = base.regOpenKeyEx(root, subKey, options, access, key);
+    LSTATUS status = base.openKey(root, subKey, options, access, key);
     if (status == ERROR_SUCCESS) (*keyPaths)[*key] = path;
     return status;
   };
-  ops.regQueryValueEx = [base, hook, keyPath](HKEY key, LPCWSTR name, LPDWORD reserved,
-                                              LPDWORD type, LPBYTE data, LPDWORD size) -> LSTATUS {
+  ops.queryValue = [base, hook, keyPath](HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type,
+                                         LPBYTE data, LPDWORD size) -> LSTATUS {
     if (auto code = hook({"RegQueryValueExW", keyPath(key), {}}))
       return static_cast<LSTATUS>(*code);
-    return base.regQueryValueEx(key, name, reserved, type, data, size);
+    return base.queryValue(key, name, reserved, type, data, size);
   };
-  ops.regSetValueEx = [base, hook, keyPath](HKEY key, LPCWSTR name, DWORD reserved, DWORD type,
-                                            const BYTE* data, DWORD size) -> LSTATUS {
+  ops.setValue = [base, hook, keyPath](HKEY key, LPCWSTR name, DWORD reserved, DWORD type,
+                                       const BYTE* data, DWORD size) -> LSTATUS {
     if (auto code = hook({"RegSetValueExW", keyPath(key), {}})) return static_cast<LSTATUS>(*code);
-    return base.regSetValueEx(key, name, reserved, type, data, size);
+    return base.setValue(key, name, reserved, type, data, size);
   };
-  ops.regDeleteValue = [base, hook, keyPath](HKEY key, LPCWSTR name) -> LSTATUS {
+  ops.deleteValue = [base, hook, keyPath](HKEY key, LPCWSTR name) -> LSTATUS {
     if (auto code = hook({"RegDeleteValueW", keyPath(key), {}})) return static_cast<LSTATUS>(*code);
-    return base.regDeleteValue(key, name);
+    return base.deleteValue(key, name);
   };
-  ops.regDeleteKey = [base, hook](HKEY root, LPCWSTR subKey) -> LSTATUS {
+  ops.deleteKey = [base, hook](HKEY root, LPCWSTR subKey) -> LSTATUS {
     if (auto code = hook({"RegDeleteKeyW", narrow(subKey), {}})) return static_cast<LSTATUS>(*code);
-    return base.regDeleteKey(root, subKey);
+    return base.deleteKey(root, subKey);
   };
-  ops.regCloseKey = [base, hook, keyPaths](HKEY key) -> LSTATUS {
+  ops.closeKey = [base, hook, keyPaths](HKEY key) -> LSTATUS {
     auto found = keyPaths->find(key);
     std::string path = found == keyPaths->end() ? std::string() : found->second;
     if (found != keyPaths->end()) keyPaths->erase(found);
     std::optional<uint32_t> code = hook({"RegCloseKey", path, {}});
-    LSTATUS status = base.regCloseKey(key);
+    LSTATUS status = base.closeKey(key);
     return code ? static_cast<LSTATUS>(*code) : status;
   };
   return ops;
