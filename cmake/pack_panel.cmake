@@ -7,9 +7,10 @@
 #         -DPFX=<PKCS#12 file> -DPASSWORD_FILE=<its password file> [-DTIMESTAMP_URL=<url>]
 #         -DPAYLOAD=<payload file> -P pack_panel.cmake
 #
-# With TIMESTAMP_URL the signature gets that authority's RFC 3161 time stamp; when the authority
-# does not give one, the build says so and signs without it, as the release's Authenticode
-# signing does.
+# With TIMESTAMP_URL the signature gets that authority's RFC 3161 time stamp, or the build fails
+# with the authority's answer or the network error: a time stamp that was asked for is never
+# dropped silently, since without it the panel stops loading when the certificate expires. A time
+# stamp that the host would not use (one that does not chain to the system's roots) fails it too.
 foreach(var PACKER SOURCE SIGNED PFX PASSWORD_FILE PAYLOAD)
   if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
     message(FATAL_ERROR "${var} is not set")
@@ -21,21 +22,27 @@ file(MAKE_DIRECTORY ${SIGNED})
 file(COPY ${SOURCE}/ DESTINATION ${SIGNED})
 
 set(sign ${PACKER} sign --pfx ${PFX} --password-file ${PASSWORD_FILE})
-set(status 1)
 if(TIMESTAMP_URL)
-  execute_process(COMMAND ${sign} --timestamp ${TIMESTAMP_URL} ${SIGNED}
-                  RESULT_VARIABLE status ERROR_VARIABLE out)
-  if(NOT status EQUAL 0)
-    string(STRIP "${out}" out)
-    message(WARNING "the panel gets no time stamp from ${TIMESTAMP_URL} (${out}); "
-                    "signing it without one")
-  endif()
+  list(APPEND sign --timestamp ${TIMESTAMP_URL})
 endif()
+execute_process(COMMAND ${sign} ${SIGNED} RESULT_VARIABLE status ERROR_VARIABLE out)
 if(NOT status EQUAL 0)
-  # The signer writes nothing when it fails, so the copy is still unsigned here.
-  execute_process(COMMAND ${sign} ${SIGNED} RESULT_VARIABLE status ERROR_VARIABLE out)
+  string(STRIP "${out}" out)
+  if(TIMESTAMP_URL)
+    message(FATAL_ERROR "the panel gets no time stamp from ${TIMESTAMP_URL}: ${out}")
+  endif()
+  message(FATAL_ERROR "signing the panel with ${PFX} failed: ${out}")
+endif()
+if(TIMESTAMP_URL)
+  execute_process(COMMAND ${PACKER} verify ${SIGNED} RESULT_VARIABLE status OUTPUT_VARIABLE report
+                  ERROR_VARIABLE out)
   if(NOT status EQUAL 0)
-    message(FATAL_ERROR "signing the panel with ${PFX} failed: ${out}")
+    message(FATAL_ERROR "the signed panel does not verify: ${out}")
+  endif()
+  string(REGEX MATCH "time stamp: [^\n]*" stamp "${report}")
+  if(NOT stamp MATCHES "^time stamp: [0-9]")
+    message(FATAL_ERROR "the panel's time stamp from ${TIMESTAMP_URL} is of no use to the host "
+                        "(${stamp})")
   endif()
 endif()
 

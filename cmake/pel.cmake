@@ -161,3 +161,28 @@ function(pel_signed_payload)
     COMMENT "Signing a copy of the extension and packing it into ${arg_PAYLOAD}"
     VERBATIM)
 endfunction()
+
+# pel_panel_certificate_resource(target PAYLOAD file PACKER program FOLDER folder)
+# Adds to the object library `target` the resource with the payload's certificate facts (its
+# validity and whether its signature carries a time stamp), which the installer compares with the
+# user's clock before it installs. The facts are read by `program verify` into FOLDER
+# (cmake/panel_certificate.cmake), beside a header naming the file for the resource compiler.
+function(pel_panel_certificate_resource target)
+  cmake_parse_arguments(arg "" "PAYLOAD;PACKER;FOLDER" "" ${ARGN})
+  set(facts ${arg_FOLDER}/panel_certificate.txt)
+  add_custom_command(
+    OUTPUT ${facts}
+    COMMAND ${CMAKE_COMMAND} -DPACKER=${arg_PACKER} -DPAYLOAD=${arg_PAYLOAD} -DOUTPUT=${facts}
+            -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/panel_certificate.cmake
+    DEPENDS ${arg_PACKER} ${arg_PAYLOAD} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/panel_certificate.cmake
+    COMMENT "Reading the panel's certificate in ${arg_PAYLOAD}"
+    VERBATIM)
+  file(CONFIGURE OUTPUT ${arg_FOLDER}/panel_certificate_file.h
+       CONTENT "#define PEL_PANEL_CERTIFICATE_FILE \"${facts}\"\n")
+  set(script ${PROJECT_SOURCE_DIR}/assets/panel_certificate.rc)
+  target_sources(${target} PRIVATE ${script} ${facts})
+  target_include_directories(${target} PRIVATE ${arg_FOLDER})
+  # The resource compiler reports no dependencies.
+  set_source_files_properties(${script} PROPERTIES OBJECT_DEPENDS
+                              "${facts};${arg_FOLDER}/panel_certificate_file.h")
+endfunction()

@@ -1,12 +1,14 @@
 // One install with the real pelmora-setup.exe, as a user makes it, left in place for a script to
 // look at (e2e/panel_signature_test.sh checks the installed panel's signature):
 //
-//   e2e_install <pelmora-setup.exe> <roaming profile folder>
+//   e2e_install <pelmora-setup.exe> <roaming profile folder> [<screenshot.png>]
 //
 // starts the installer with `AppData` pointing at the folder, presses 安装, waits for 安装完成 and
-// presses 完成. The host's debug-mode keys that the installer writes in this prefix's registry are
-// put back as they were. Exit status 0 when the install succeeded and the program ended with 0;
-// 1 otherwise, with what went wrong on standard error; 2 for a usage error.
+// presses 完成. When the install fails, the message box's text goes to standard error and, given
+// a file, a screenshot of the window with the message box is saved there. The host's debug-mode
+// keys that the installer writes in this prefix's registry are put back as they were. Exit status 0
+// when the install succeeded and the program ended with 0; 1 otherwise, with what went wrong on
+// standard error; 2 for a usage error.
 #include <windows.h>
 
 #include <chrono>
@@ -17,6 +19,7 @@
 
 #include "base/utf.h"
 #include "e2e/installer_process.h"
+#include "e2e/screenshot.h"
 #include "e2e/setup_window.h"
 #include "e2e/test_profile.h"
 #include "e2e/window_driver.h"
@@ -31,13 +34,14 @@ int fail(const std::string& what) {
   return 1;
 }
 
-// The status line: the third static control of the window.
+// The status line's text; empty when no text control shows a status.
 std::wstring statusOf(HWND window) {
-  const std::vector<HWND> texts = childrenOfClass(window, L"Static");
-  return texts.size() > 2 ? windowText(texts[2]) : std::wstring();
+  HWND status = childShowing(window, L"Static", statusTexts);
+  return status == nullptr ? std::wstring() : windowText(status);
 }
 
-int install(const std::wstring& setup, const std::wstring& appData) {
+int install(const std::wstring& setup, const std::wstring& appData,
+            const std::wstring& screenshot) {
   result<childProcess> started = startProcess(setup, L"", environmentWithAppData(appData));
   if (!started.ok()) return fail("cannot start " + narrow(setup) + ": " + started.err().message());
   const childProcess process = std::move(started).value();
@@ -58,6 +62,12 @@ int install(const std::wstring& setup, const std::wstring& appData) {
     waitUntil([&] { return !messageBoxesOf(window).empty(); }, 10s);
     const std::vector<HWND> boxes = messageBoxesOf(window);
     const std::wstring shown = boxes.empty() ? L"" : readMessageBox(boxes.front()).text;
+    if (!screenshot.empty() && !boxes.empty()) {
+      // The box is drawn a moment after it appears.
+      Sleep(300);
+      if (error err = saveScreenshot(boundsOf({window, boxes.front()}), screenshot))
+        std::fprintf(stderr, "e2e_install: no screenshot: %s\n", err.message().c_str());
+    }
     return fail("the install did not succeed: " + narrow(status) + " " + narrow(shown));
   }
   // The button is enabled last, once the completion view is built.
@@ -74,12 +84,14 @@ int install(const std::wstring& setup, const std::wstring& appData) {
 }  // namespace pel::e2e
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: e2e_install <pelmora-setup.exe> <roaming profile folder>\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr,
+                 "usage: e2e_install <pelmora-setup.exe> <roaming profile folder> "
+                 "[<screenshot.png>]\n");
     return 2;
   }
   const pel::e2e::csxsKeys keysBefore = pel::e2e::csxsKeys::record();
-  const int status = pel::e2e::install(argv[1], argv[2]);
+  const int status = pel::e2e::install(argv[1], argv[2], argc == 4 ? argv[3] : L"");
   keysBefore.restore();
   return status;
 }

@@ -25,22 +25,7 @@ fail() {
 
 bash "$root/scripts/fetch-oracle.sh" || echo "panel_signature_test: the reference verifier could not be fetched"
 [ -f "$oracle" ] || { echo "FAIL: no reference verifier at $oracle"; exit 1; }
-source "$root/scripts/wine-env.sh"
-own_display=
-if [ -z "${DISPLAY:-}" ]; then
-  own_display=1
-  pel_start_display
-fi
-work=$(mktemp -d "${TMPDIR:-/tmp}/pel-panel-signature.XXXXXX")
-cleanup() {
-  rm -rf "$work"
-  # Only what this script started: test.sh stops its own display and Wine server.
-  if [ -n "$own_display" ]; then pel_stop_display; fi
-}
-trap cleanup EXIT
-pel_prepare_prefix
-
-winpath() { echo "Z:$(realpath "$1" | sed 's|/|\\|g')"; }
+source "$root/e2e/wine_script.sh" panel-signature
 
 # ask_oracle <folder>: the reference verifier's answer, without Wine's note about drive Z:.
 ask_oracle() {

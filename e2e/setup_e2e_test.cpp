@@ -107,7 +107,7 @@ struct windowState {
   std::vector<std::wstring> texts;  // the static controls, in the order they were created
   std::wstring status;
   std::wstring detail;
-  std::optional<std::wstring> warning;  // the fifth static control, in the completion view
+  std::optional<std::wstring> warning;  // in the completion view
   std::wstring action;
   bool actionEnabled = false;
   std::optional<std::wstring> guideButton;
@@ -116,9 +116,9 @@ struct windowState {
 windowState stateOf(HWND window) {
   windowState s;
   for (HWND text : childrenOfClass(window, L"Static")) s.texts.push_back(windowText(text));
-  if (s.texts.size() > 2) s.status = s.texts[2];
-  if (s.texts.size() > 3) s.detail = s.texts[3];
-  if (s.texts.size() > 4) s.warning = s.texts[4];
+  if (HWND status = childShowing(window, L"Static", statusTexts)) s.status = windowText(status);
+  if (HWND detail = childShowing(window, L"Static", detailTexts)) s.detail = windowText(detail);
+  if (HWND warning = childShowing(window, L"Static", warningTexts)) s.warning = windowText(warning);
   HWND action = GetDlgItem(window, actionId);
   s.action = windowText(action);
   s.actionEnabled = IsWindowEnabled(action) != FALSE;
@@ -188,19 +188,20 @@ class SetupProgram : public ::testing::Test {
           // caption means the start is complete, and a status that still says Installing at
           // the end means the end has not begun: everything read lies in between.
           HWND action = GetDlgItem(window, actionId);
-          const std::vector<HWND> texts = childrenOfClass(window, L"Static");
-          if (texts.size() < 4) return false;
+          HWND statusLine = childShowing(window, L"Static", statusTexts);
+          HWND detailLine = childShowing(window, L"Static", detailTexts);
+          if (statusLine == nullptr || detailLine == nullptr) return false;
           const bool enabled = IsWindowEnabled(action) != FALSE;
           const std::wstring caption = windowText(action);
-          const std::wstring detail = windowText(texts[3]);
-          const std::wstring status = windowText(texts[2]);
+          const std::wstring detail = windowText(detailLine);
+          const std::wstring status = windowText(statusLine);
           if (!enabled && caption == installingAction && status == installingStatus) {
             EXPECT_EQ(detail, installingDetail);
             if (!sessionAsked) {
               // The status changes only after the install has ended, on the window's thread:
               // still Installing after the answer means the question came while it ran.
               const LRESULT answer = queryEndSession(window);
-              if (windowText(texts[2]) == installingStatus) {
+              if (windowText(statusLine) == installingStatus) {
                 EXPECT_EQ(answer, FALSE) << "a running install holds up a logoff";
                 sessionAsked = true;
               }
@@ -298,6 +299,7 @@ TEST_F(SetupProgram, InstallsBacksUpRewritesPreferencesAndShowsTheCompletionView
   EXPECT_TRUE(messageBoxesOf(window).empty());
   EXPECT_EQ(done.detail, succeededDetail);
   EXPECT_FALSE(done.warning.has_value()) << "no warning when the preferences were rewritten";
+  EXPECT_EQ(done.texts.size(), 4u) << "no other text line in the completion view";
   EXPECT_EQ(done.action, succeededAction);
   EXPECT_TRUE(done.actionEnabled);
   EXPECT_EQ(done.guideButton, std::optional<std::wstring>(guideButtonLarge));

@@ -7,6 +7,7 @@ namespace pel::e2e {
 inline constexpr const wchar_t* mainClass = L"Tovane.Pelmora.SetupWindow";
 inline constexpr const wchar_t* guideClass = L"Tovane.Pelmora.LaunchGuide";
 inline constexpr const wchar_t* readyStatus = L"准备安装";
+inline constexpr const wchar_t* readyDetail = L"点击「安装」开始安装或覆盖升级。";
 inline constexpr const wchar_t* readyAction = L"安装";
 inline constexpr const wchar_t* installingStatus = L"正在安装";
 inline constexpr const wchar_t* installingDetail = L"正在校验并复制扩展文件。";
@@ -24,6 +25,14 @@ inline constexpr const wchar_t* guideButtonLarge = L"点击放大启动图";
 inline constexpr const wchar_t* fileInTheWay = L"扩展路径已被文件占用 ";
 inline constexpr const wchar_t* anotherInstaller = L"另一个安装器正在运行，请关闭后重试";
 inline constexpr const wchar_t* siteAddress = L"https://www.tovane.com/pelmora";
+// The window's text lines have no identifiers (only its buttons do); each is found by what it can
+// show, whatever the order in which the window made them.
+inline constexpr const wchar_t* statusTexts[] = {readyStatus, installingStatus, failedStatus,
+                                                 succeededStatus};
+inline constexpr const wchar_t* detailTexts[] = {readyDetail, installingDetail, failedDetail,
+                                                 succeededDetail};
+inline constexpr const wchar_t* warningTexts[] = {warningNotice};
+
 inline constexpr int actionId = 101;
 inline constexpr int siteId = 102;
 inline constexpr int guideButtonId = 103;

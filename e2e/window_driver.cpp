@@ -114,4 +114,13 @@ HWND focusOfThread(HWND window) {
   return info.hwndFocus;
 }
 
+HWND childShowing(HWND parent, const wchar_t* className, std::span<const wchar_t* const> texts) {
+  for (HWND child : childrenOfClass(parent, className)) {
+    const std::wstring shown = windowText(child);
+    for (const wchar_t* text : texts)
+      if (shown == text) return child;
+  }
+  return nullptr;
+}
+
 }  // namespace pel::e2e

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ std::wstring className(HWND window);
 // The direct children of `parent` with the class name (compared ignoring case), in the order in
 // which they were created: each new child goes to the bottom of its siblings' Z order.
 std::vector<HWND> childrenOfClass(HWND parent, const wchar_t* className);
+// The first direct child of `parent` with the class name whose text is one of `texts`: a control
+// that has no identifier, found by what it shows. Null when none shows any of them.
+HWND childShowing(HWND parent, const wchar_t* className, std::span<const wchar_t* const> texts);
 
 // What a message box shows: its caption and its text.
 struct messageBoxContent {

@@ -10,7 +10,8 @@ installEnvironment realEnvironment() {
   return {.fs = realFileSystem(),
           .registry = realRegistry(),
           .canWriteAEPreferences = [] { return canWriteAEPreferences(); },
-          .enableCEP = enableCEP};
+          .enableCEP = enableCEP,
+          .clock = realClock()};
 }
 
 installOptions optionsFor(const std::string& appData) {

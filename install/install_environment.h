@@ -1,7 +1,7 @@
 // What an install run reaches outside its own memory, in one record: the file system, the
-// registry, the host-process test and the debug-mode step. The engine takes the record whole, so
-// a test or a benchmark replaces any of them in one place (copy `realEnvironment()` and change
-// members) and every step of the run sees the same replacement.
+// registry, the host-process test, the debug-mode step and the clock. The engine takes the record
+// whole, so a test or a benchmark replaces any of them in one place (copy `realEnvironment()` and
+// change members) and every step of the run sees the same replacement.
 //
 // This file also holds the one description of where the host keeps its per-user state, so that
 // the window, the tests and the benchmarks derive the install options the same way.
@@ -13,6 +13,7 @@
 #include "base/error.h"
 #include "fs/file_system.h"
 #include "install/install_types.h"
+#include "install/panel_certificate.h"
 #include "install/registry_operations.h"
 #include "install/undo_list.h"
 
@@ -30,10 +31,11 @@ struct installEnvironment {
   registryOperations registry;
   mayWriteFunction canWriteAEPreferences;
   enableCEPFunction enableCEP;
+  clockOperations clock;
 };
 
-// The real file system, the real registry, the real host-process walk and the real debug-mode
-// step.
+// The real file system, the real registry, the real host-process walk, the real debug-mode
+// step and the system clock.
 installEnvironment realEnvironment();
 
 // The install options for the roaming application-data folder `appData` (empty when unknown):

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <future>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "base/utf.h"
 #include "install/install_lock.h"
 #include "install/install_transaction.h"
+#include "install/panel_certificate.h"
 #include "install/test/install_fixture.h"
 #include "testing/files.h"
 #include "testing/random.h"
@@ -128,6 +130,40 @@ TEST(installRunTest, aSecondInstallerFailsAtOnceAndChangesNothing) {
   installResult retried = install(f.options());
   EXPECT_FALSE(retried.err) << retried.err.message();
   EXPECT_TRUE(lockIsFree());
+}
+
+// A panel the host would refuse on the user's day stops the install under the lock, before
+// anything is touched; the lock is free again for the retry.
+TEST(installRunTest, aPanelTheHostWouldRefuseTodayStopsTheInstallAndChangesNothing) {
+  const std::optional<panelCertificate> panel = compiledPanelCertificate();
+  ASSERT_TRUE(panel.has_value());
+  installFixture f;
+  test::prepareUpgrade(f);
+  const auto before = f.state();
+  struct row {
+    const char* name;
+    std::int64_t now;
+    std::string message;
+  };
+  std::vector<row> rows = {
+      {"not yet valid", panel->notBefore - 60, "面板签名证书尚未生效（"},
+  };
+  // A time-stamped panel stays loadable after its certificate expires.
+  if (!panel->timeStamped) rows.push_back({"expired", panel->notAfter + 60, "面板签名证书已于 "});
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    installEnvironment env = test::testEnvironment();
+    env.clock.now = [now = r.now] { return now; };
+    installResult refused = install(f.options(), env);
+    EXPECT_TRUE(refused.err.message().starts_with(r.message)) << refused.err.message();
+    EXPECT_FALSE(refused.scriptPermissionOff);
+    EXPECT_TRUE(lockIsFree());
+    const auto after = f.state();
+    EXPECT_EQ(after, before) << snapshotDifference(before, after);
+  }
+
+  installResult retried = install(f.options(), test::testEnvironment());
+  EXPECT_FALSE(retried.err) << retried.err.message();
 }
 
 TEST(installRunTest, anAbandonedLockIsTakenAndTheInstallProceeds) {

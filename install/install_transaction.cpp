@@ -7,6 +7,7 @@
 #include "base/scope_guard.h"
 #include "fs/plain_path.h"
 #include "install/install_lock.h"
+#include "install/panel_certificate.h"
 #include "install/payload_extract.h"
 #include "install/payload_resource.h"
 #include "prefs/preference_files.h"
@@ -163,6 +164,15 @@ installResult install(const installOptions& options, const installEnvironment& e
   // acquired and released on the same operating-system thread, as Windows requires.
   result<installerLock> lock = lockInstaller();
   if (!lock.ok()) return {std::move(lock).err(), false};
+
+  // A panel that the host would refuse today is not worth installing: the user would see 安装完成
+  // and a menu item that does nothing.
+  if (std::optional<panelCertificate> panel = compiledPanelCertificate()) {
+    if (error refused = checkPanelCertificate(*panel, env.clock)) {
+      lock.value().release();
+      return {std::move(refused), false};
+    }
+  }
 
   installResult outcome;
   // The preference files there are now: one that the run loses (a replacement that Windows could

@@ -9,6 +9,12 @@ The layers are the lines of layers.txt, bottom first (CMake reads the same file)
 include its own headers and those of the folders on the lines above its line; folders on one
 line may not include each other.
 
+Every include is resolved as the compiler resolves it: a quoted name relative to the including
+file's folder first, then below the include root (the source root); a name in angle brackets
+below the include root only. A name found nowhere in the tree that starts with a layer folder is
+taken from the root (a header the build generates); any other is outside the tree (the system's
+and libraries' headers) and not checked.
+
 Test code is told by where it lives: the folders testing/, bench/ and e2e/, any test/ folder,
 and files named *_test.cpp or fuzz_*.cpp. Test code may include test support wherever it lives
 (testing/ and the test/ folders); production code never does, neither directly nor through a
@@ -22,7 +28,7 @@ import tempfile
 from pathlib import Path
 
 SOURCE_SUFFIXES = {".h", ".cpp", ".rc", ".inc"}
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)', re.MULTILINE)
 TEST_FOLDERS = {"testing", "bench", "e2e"}
 
 
@@ -50,9 +56,44 @@ def is_test_code(relative: Path) -> bool:
     )
 
 
-def includes_of(root: Path, relative: Path) -> list[str]:
+def includes_of(root: Path, relative: Path) -> list[tuple[str, Path]]:
+    """Each include of `relative` as written, with the file it names relative to `root`; the
+    includes that resolve outside the tree are left out."""
     text = (root / relative).read_text(encoding="utf-8", errors="replace")
-    return INCLUDE.findall(text)
+    found = []
+    for quoted, angled in INCLUDE.findall(text):
+        name = quoted or angled
+        resolved = resolve(root, relative, name, quoted=bool(quoted))
+        if resolved is not None:
+            found.append((name, resolved))
+    return found
+
+
+def inside(root: Path, path: Path) -> Path | None:
+    """`path` relative to `root` with "." and ".." taken out lexically, if it stays inside."""
+    parts: list[str] = []
+    for part in path.parts:
+        if part == "..":
+            if not parts:
+                return None
+            parts.pop()
+        elif part != ".":
+            parts.append(part)
+    return Path(*parts) if parts else None
+
+
+def resolve(root: Path, including: Path, name: str, quoted: bool) -> Path | None:
+    """The file in the tree that `#include "name"` (or `<name>`) in `including` reads."""
+    candidates = ([including.parent / name] if quoted else []) + [Path(name)]
+    for candidate in candidates:
+        relative = inside(root, candidate)
+        if relative is not None and (root / relative).is_file():
+            return relative
+    relative = inside(root, Path(name))
+    layers = {folder for row in read_layers(root) for folder in row}
+    if relative is not None and relative.parts[0] in layers:
+        return relative
+    return None
 
 
 def test_support_reached(root: Path, relative: Path, cache: dict) -> list[str]:
@@ -60,13 +101,12 @@ def test_support_reached(root: Path, relative: Path, cache: dict) -> list[str]:
     if relative in cache:
         return cache[relative]
     cache[relative] = []  # a cycle of includes reaches nothing new
-    for name in includes_of(root, relative):
-        included = Path(name)
-        if not (root / included).is_file():
-            continue
+    for name, included in includes_of(root, relative):
         if is_test_support(included):
             cache[relative] = [name]
             break
+        if not (root / included).is_file():
+            continue
         chain = test_support_reached(root, included, cache)
         if chain:
             cache[relative] = [name] + chain
@@ -86,9 +126,11 @@ def violations(root: Path) -> list[str]:
         relative = path.relative_to(root)
         folder = relative.parts[0]
         test_code = is_test_code(relative)
-        for name in includes_of(root, relative):
-            included = name.split("/")[0]
+        for name, resolved in includes_of(root, relative):
+            included = resolved.parts[0]
             where = f"{relative}: includes {name}"
+            if name != resolved.as_posix():
+                where += f" ({resolved.as_posix()})"
             if included == "testing" and test_code:
                 continue  # serves the tests of every layer
             if included in rank and included != folder and rank[included] >= rank[folder]:
@@ -154,6 +196,17 @@ SELF_TEST_CASES = {
     "e2e/n.cpp": ('#include "testing/files.h"\n#include "base/x.h"\n', True),
     "payload/fuzz_o.cpp": ('#include "payload/test/cases.h"\n', True),
     "payload/test/cases.h": ("", True),
+    # the compiler's other ways to reach a header: angle brackets, a path relative to the
+    # including file's folder, and a name found in a subfolder of that folder
+    "app/user_interface.h": ("", True),
+    "install/angled.cpp": ("#include <app/user_interface.h>\n", False),
+    "install/upward.cpp": ('#include "../app/user_interface.h"\n', False),
+    "install/test/install_fixture.h": ("", True),
+    "install/fixture_beside.cpp": ('#include "test/install_fixture.h"\n', False),
+    "install/fixture_beside_test.cpp": ('#include "test/install_fixture.h"\n', True),
+    "install/own.cpp": ('#include "own.h"\n#include <vector>\n#include "../install/own.h"\n', True),
+    "install/own.h": ("#include <windows.h>\n", True),
+    "fs/escapes.cpp": ('#include "../../outside.h"\n', True),
 }
 
 

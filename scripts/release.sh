@@ -18,7 +18,8 @@
 #   PEL_PANEL_SIGN_PFX,                    sign the panel with this one (both or neither); else
 #   PEL_PANEL_SIGN_PASSWORD_FILE           with PEL_SIGN_PFX; else with a certificate that the
 #                                          build makes, new to each release
-#   PEL_TIMESTAMP_URL                      add an RFC 3161 time stamp from this server to both
+#   PEL_TIMESTAMP_URL                      add an RFC 3161 time stamp from this server to both;
+#                                          when either signature gets none, the release fails
 #   PEL_RELEASE_BUILD                      the build folder (build/release), emptied first
 #   PEL_RELEASE_HOST_TOOLS                 a native build that has the packer already, instead
 #                                          of building one in the build folder
@@ -72,8 +73,11 @@ bash scripts/setup.sh
 # Signing is checked before the build, so that a wrong password or certificate stops the release
 # at once.
 signing=()
+installer_not_after=
 if [ -n "${PEL_SIGN_PFX:-}" ] || [ -n "${PEL_SIGN_PASSWORD_FILE:-}" ]; then
-  bash scripts/sign-installer.sh --check
+  check=$(bash scripts/sign-installer.sh --check)
+  echo "$check"
+  installer_not_after=$(sed -n 's/.*, certificate valid until //p' <<<"$check")
   signing=(yes)
 fi
 pel_panel_check
@@ -116,6 +120,12 @@ panel_signer=$(panel_field signer)
 panel_not_before=$(panel_field "not before")
 panel_not_after=$(panel_field "not after")
 panel_stamp=$(panel_field "time stamp")
+# A time stamp that was asked for and that the host would not use fails the release like one the
+# authority did not give (the build has failed already when it got none).
+if [ -n "${PEL_TIMESTAMP_URL:-}" ] && [[ $panel_stamp != [0-9]* ]]; then
+  echo "release: the panel has no usable time stamp from $PEL_TIMESTAMP_URL: $panel_stamp" >&2
+  exit 1
+fi
 
 # Everything is made in a folder beside DIR (the same file system, so the final moves are
 # renames) and moved into DIR at the end.
@@ -146,6 +156,13 @@ fi
 echo "release: panel signed by $panel_signer ($origin), valid $panel_not_before to $panel_not_after"
 echo "release: panel time stamp: $panel_stamp"
 echo "release: SHA-256 $digest"
+if [ -z "${PEL_TIMESTAMP_URL:-}" ]; then
+  ends="the panel's signature ends with its certificate on $panel_not_after"
+  if [ -n "$installer_not_after" ]; then
+    ends="$ends, the installer's on $installer_not_after"
+  fi
+  echo "release: no time stamp (PEL_TIMESTAMP_URL is not set): $ends"
+fi
 if [ -z "$pel_panel_origin" ]; then
   echo "release: note: the panel's certificate is new to this release, so another release of" \
     "this commit differs from this one: it is not byte-reproducible; set PEL_PANEL_SIGN_PFX" \
@@ -159,12 +176,6 @@ case $panel_stamp in
   "not used"*)
     echo "release: note: the panel's time stamp does not verify here, and hosts treat the panel as" \
       "one without a time stamp"
-    ;;&
-  none)
-    if [ -n "${PEL_TIMESTAMP_URL:-}" ]; then
-      echo "release: note: $PEL_TIMESTAMP_URL gave the panel no time stamp (see $log): it is" \
-        "signed without one"
-    fi
     ;;&
   *)
     # Without a time stamp the host loads the panel only while its certificate is valid.

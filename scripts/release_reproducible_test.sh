@@ -70,6 +70,8 @@ for log in a b; do
   grep -qxF "$panel" "$work/$log.log" || { echo "FAIL: release $log does not name the panel's certificate"; status=1; }
   grep -qxF "release: panel time stamp: none" "$work/$log.log" ||
     { echo "FAIL: release $log does not say that the panel has no time stamp"; status=1; }
+  grep -qxF "release: no time stamp (PEL_TIMESTAMP_URL is not set): the panel's signature ends with its certificate on 2046-12-11 07:45:33 UTC" \
+    "$work/$log.log" || { echo "FAIL: release $log does not say when the panel's signature ends"; status=1; }
   if grep -q "new to this release" "$work/$log.log"; then
     echo "FAIL: release $log says that it made a certificate of its own"
     status=1

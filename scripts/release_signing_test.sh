@@ -4,7 +4,8 @@
 #   bash scripts/release_signing_test.sh <pelmora-setup.exe> <where the signed copy goes>
 #
 # Signs the installer, verifies the signature against the throw-away authority, expects a changed
-# byte to break it, and expects a second signing to give the same bytes. A wrong password, a
+# byte to break it, and expects a second signing to give the same bytes. A time stamp asked for
+# from a server that cannot be reached fails the signing. A wrong password, a
 # certificate without code-signing use and half a configuration are refused before anything is
 # written, and a failed signing leaves no file behind; the password never shows in any output.
 # The signed copy is left for the end-to-end run of the signed installer under Wine.
@@ -53,12 +54,25 @@ signing() {  # signing <pfx> <password file> <command...>: runs the command with
 # A time-stamp server that cannot be reached: a closed port on this machine.
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 
-echo "== signing, with an unreachable time-stamp server"
+echo "== a time stamp asked for from an unreachable server: signing fails and writes nothing"
 if PEL_TIMESTAMP_URL="http://127.0.0.1:$port/" signing signer.pfx password \
-  bash "$root/scripts/sign-installer.sh" "$installer" "$work/signed.exe" >sign.log 2>&1; then
+  bash "$root/scripts/sign-installer.sh" "$installer" "$work/signed.exe" >stamp.log 2>&1; then
+  cat stamp.log
+  fail "signing went on without the time stamp that was asked for"
+else
+  cat stamp.log
+  grep -q "no time stamp from http://127.0.0.1:$port/" stamp.log || fail "no line about the missing time stamp"
+fi
+[ ! -e signed.exe ] || fail "the failed signing left signed.exe"
+! compgen -G "$work/.pelmora-sign.*" >/dev/null || fail "the failed signing left its work folder"
+
+echo "== signing without a time stamp"
+if signing signer.pfx password bash "$root/scripts/sign-installer.sh" "$installer" "$work/signed.exe" \
+  >sign.log 2>&1; then
   cat sign.log
-  grep -q "no time stamp: http://127.0.0.1:$port/" sign.log || fail "no line about the skipped time stamp"
   grep -q "time stamp: none" sign.log || fail "the summary does not say that there is no time stamp"
+  grep -q "certificate valid until $(date -u -d '+2 days' '+%Y-%m-%d')" sign.log ||
+    fail "the summary does not say until when the certificate is valid"
 else
   cat sign.log
   fail "signing failed"
@@ -138,7 +152,7 @@ refused "signing fails" "could not sign" \
   signing signer.pfx password bash "$root/scripts/sign-installer.sh" not-a-program.exe out/x.exe
 [ -z "$(ls -A out)" ] || fail "a failed signing left $(ls -A out)"
 
-cat sign.log >>everything.log
+cat stamp.log sign.log >>everything.log
 if grep -qF "$password" everything.log; then fail "the password shows in the output"; fi
 
 if ((failures)); then

@@ -13,8 +13,10 @@
 # The signature is SHA-256 and names the product and the maker's site. A certificate that cannot
 # be opened with the password, or that is not for code signing, is refused with a message. The
 # signed file appears under its name only when signing has succeeded. The password goes to the
-# tools as a file name only: it never reaches a command line or the output. A time-stamp server
-# that cannot be reached is skipped with a note; the file is then signed without a time stamp.
+# tools as a file name only: it never reaches a command line or the output. With
+# PEL_TIMESTAMP_URL the signature gets that server's time stamp or signing fails with the server's
+# answer or the network error: without one the signature ends with the certificate. The check and
+# the summary say until when the certificate is valid.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -44,12 +46,14 @@ done
 [ -n "$leaf" ] ||
   fail "cannot open $pfx with the password in $password: the password is wrong, or the file is not PKCS#12"
 subject=$(openssl x509 -noout -subject -nameopt oneline <<<"$leaf" | sed 's/^subject= *//')
+not_after=$(openssl x509 -noout -enddate <<<"$leaf" | sed 's/^notAfter=//')
+not_after=$(date -u -d "$not_after" '+%Y-%m-%d %H:%M:%S UTC')
 usage=$(openssl x509 -noout -ext extendedKeyUsage <<<"$leaf" 2>/dev/null || true)
 grep -q "Code Signing" <<<"$usage" ||
   fail "the certificate in $pfx ($subject) is not for code signing: its extended key usage lacks Code Signing"
 
 if [ "${1:-}" = "--check" ] && [ $# -eq 1 ]; then
-  echo "sign: will sign as $subject"
+  echo "sign: will sign as $subject, certificate valid until $not_after"
   exit 0
 fi
 [ $# -eq 2 ] || fail "usage: sign-installer.sh --check | <unsigned.exe> <signed.exe>"
@@ -74,18 +78,15 @@ sign() {  # sign <signed file> [osslsigncode options]
 
 stamp="none"
 if [ -n "${PEL_TIMESTAMP_URL:-}" ]; then
-  if sign "$work/signed.exe" -ts "$PEL_TIMESTAMP_URL"; then
-    stamp="RFC 3161 from $PEL_TIMESTAMP_URL"
-  else
-    echo "sign: no time stamp: $PEL_TIMESTAMP_URL did not answer ($(grep -v '^$' "$work/log" | head -n 1));" \
-      "signing without one"
-    rm -f "$work/signed.exe"
+  if ! sign "$work/signed.exe" -ts "$PEL_TIMESTAMP_URL"; then
+    sed 's/^/  /' "$work/log" >&2
+    fail "no time stamp from $PEL_TIMESTAMP_URL ($(grep -v '^$' "$work/log" | head -n 1)): not signed"
   fi
-fi
-if [ ! -f "$work/signed.exe" ] && ! sign "$work/signed.exe"; then
+  stamp="RFC 3161 from $PEL_TIMESTAMP_URL"
+elif ! sign "$work/signed.exe"; then
   sed 's/^/  /' "$work/log" >&2
   fail "osslsigncode could not sign $input"
 fi
 mv -f "$work/signed.exe" "$output"
-echo "sign: signed as $subject; SHA-256; \"$name\", $site;" \
+echo "sign: signed as $subject (certificate valid until $not_after); SHA-256; \"$name\", $site;" \
   "signing time $(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC'); time stamp: $stamp"

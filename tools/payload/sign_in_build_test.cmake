@@ -1,8 +1,8 @@
 # Checks the build's signing of the panel (pel_signed_payload) on a scratch project of its own: a
 # certificate of the build's own, made once and kept; the source folder never written to; the
 # signed copy holding the extension's files and the two signature files; a repack after a change
-# with the same key; a given certificate; a time-stamp authority that does not answer; half a
-# certificate setting refused. Run as a test of the native build:
+# with the same key; a given certificate; a time-stamp authority that does not answer, which fails
+# the build; half a certificate setting refused. Run as a test of the native build:
 #
 #   cmake -DPACKER=<pelmora-payload> -DSOURCE_DIR=<repository> -DWORK_DIR=<scratch folder>
 #         -DGENERATOR=<generator> -P sign_in_build_test.cmake
@@ -61,6 +61,19 @@ function(build)
   endforeach()
 endfunction()
 
+# build_fails(<text>): builds, which must fail with the text in its output.
+function(build_fails text)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${build}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(status EQUAL 0)
+    message(FATAL_ERROR "the build passed, but should have failed:\n${out}")
+  endif()
+  string(FIND "${out}" "${text}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the build output lacks \"${text}\":\n${out}")
+  endif()
+endfunction()
+
 function(expect_same_files folder want)
   file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${folder} ${folder}/*)
   list(SORT files)
@@ -103,13 +116,18 @@ configure(TRUE "" -DPEL_PANEL_SIGN_PFX=${testdata}/throwaway.p12
           -DPEL_PANEL_SIGN_PASSWORD_FILE=${testdata}/throwaway.password)
 build("${throwaway}")
 
-# An authority that does not answer (a closed port here): signed without a time stamp.
+# An authority that does not answer (a closed port here): a time stamp was asked for, so the
+# build fails with the network error, and the payload of the last good build stays as it was.
 execute_process(COMMAND python3 -c
   "import socket; s = socket.socket(); s.bind(('127.0.0.1', 0)); print(s.getsockname()[1])"
   OUTPUT_VARIABLE port OUTPUT_STRIP_TRAILING_WHITESPACE)
+file(SHA256 ${build}/payload.bin payload_before)
 configure(TRUE "" -DPEL_TIMESTAMP_URL=http://127.0.0.1:${port}/)
-build("the panel gets no time stamp from http://127.0.0.1:${port}/" "${throwaway}"
-      "time stamp: none")
+build_fails("the panel gets no time stamp from http://127.0.0.1:${port}/")
+file(SHA256 ${build}/payload.bin payload_after)
+if(NOT payload_before STREQUAL payload_after)
+  message(FATAL_ERROR "the failed build changed the payload")
+endif()
 
 # Half a certificate.
 configure(FALSE "PEL_PANEL_SIGN_PFX and PEL_PANEL_SIGN_PASSWORD_FILE go together"
