@@ -8,6 +8,7 @@ packages=(
   cmake ninja-build git python3 ca-certificates
   g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 libz-mingw-w64-dev
   googletest clang libclang-rt-14-dev libgtest-dev zlib1g-dev libssl-dev
+  libcurl4-openssl-dev libxml2-dev
   wine wine64 xvfb xauth x11-utils xdotool imagemagick fonts-noto-cjk fonts-wine
   osslsigncode openssl npm
 )
