@@ -67,22 +67,32 @@ struct sortedAttribute {
 // The namespace declarations to render on `e`. The apex renders every binding in scope (an
 // undeclared default namespace is no binding, and the xml prefix's is never rendered); below
 // it, the whole subtree being rendered, an element renders what it binds differently from its
-// parent.
-xmlNameMap declarationsOf(const xmlScope& parent, const xmlScope& inside, bool apex) {
+// parent. `bindings` holds what is bound at the parent, and then inside `e`.
+xmlNameMap declarationsOf(const xmlScope& parent, const xmlScope& inside, bool apex,
+                          xmlBindingStack& bindings) {
   xmlNameMap out;
   if (apex) {
     for (auto& [prefix, uri] : namespacesInScope(inside))
       if (!uri.empty()) out.emplace(prefix, uri);
   } else if (inside.frame != parent.frame) {
     for (const auto& [prefix, uri] : inside.frame->namespaces)
-      if (uri != namespaceBinding(parent, prefix).value_or("")) out.emplace(prefix, uri);
+      if (uri != bindings.find(prefix).value_or("")) out.emplace(prefix, uri);
   }
   return out;  // by prefix, the default namespace ("") first
 }
 
-void render(std::string& out, const xmlNode& e, const xmlScope& parent, bool apex) {
+void render(std::string& out, const xmlNode& e, const xmlScope& parent, bool apex,
+            xmlBindingStack& bindings) {
   xmlScope inside = enterElement(parent, e);
-  xmlNameMap declarations = declarationsOf(parent, inside, apex);
+  xmlNameMap declarations = declarationsOf(parent, inside, apex, bindings);
+  // At the apex everything in scope is pushed (and only rendered where bound), below it what
+  // the element declares.
+  xmlNameMap inScope;
+  if (apex) inScope = namespacesInScope(inside);
+  const xmlNameMap& pushed = apex                           ? inScope
+                             : inside.frame != parent.frame ? inside.frame->namespaces
+                                                            : inScope;
+  for (const auto& [prefix, uri] : pushed) bindings.push(prefix, uri);
 
   std::vector<sortedAttribute> attributes;
   for (const xmlAttribute& a : e.attributes) {
@@ -92,7 +102,7 @@ void render(std::string& out, const xmlNode& e, const xmlScope& parent, bool ape
     if (prefix == "xml")
       uri = xmlNamespaceUri;
     else if (!prefix.empty())
-      uri = namespaceBinding(inside, prefix).value_or("");
+      uri = bindings.find(prefix).value_or("");
     attributes.push_back({uri, localName(a.name), a.name, a.value});
   }
   // The apex of a subset carries the xml:* attributes of its ancestors that it does not set.
@@ -128,19 +138,21 @@ void render(std::string& out, const xmlNode& e, const xmlScope& parent, bool ape
     if (child.isText) {
       appendEscapedText(out, child.text);
     } else {
-      render(out, child, inside, false);
+      render(out, child, inside, false, bindings);
     }
   }
   out += "</";
   out += e.name;
   out += '>';
+  for (const auto& [prefix, uri] : pushed) bindings.pop(prefix);
 }
 
 }  // namespace
 
 std::string canonicalXml(const xmlNode& element, const xmlScope& parentScope) {
   std::string out;
-  render(out, element, parentScope, true);
+  xmlBindingStack bindings;
+  render(out, element, parentScope, true, bindings);
   return out;
 }
 

@@ -1,8 +1,11 @@
 #include "signature/xml_tree.h"
 
+#include <deque>
+#include <iterator>
 #include <unordered_set>
 #include <utility>
 
+#include "base/scope_guard.h"
 #include "base/utf.h"
 #include "signature/uri_syntax.h"
 
@@ -242,14 +245,28 @@ class reader {
     }
   }
 
-  static void appendText(xmlNode& parent, std::string_view text) {
+  static void appendText(std::deque<xmlNode>& children, std::string_view text) {
     if (text.empty()) return;
-    if (parent.children.empty() || !parent.children.back().isText) {
+    if (children.empty() || !children.back().isText) {
       xmlNode node;
       node.isText = true;
-      parent.children.push_back(std::move(node));
+      children.push_back(std::move(node));
     }
-    parent.children.back().text += text;
+    children.back().text += text;
+  }
+
+  // An element's children are gathered in a deque of the reader's, one per depth, and moved
+  // into the element's vector once their number is known: a vector grown child by child would
+  // move every node again at each doubling, and most of the time would go to that and to the
+  // memory it touches.
+  error content(xmlNode& out, const xmlScope& inside, int depth) {
+    std::deque<xmlNode>& children = pending_[static_cast<size_t>(depth)];
+    children.clear();
+    error err = contentInto(out, children, inside, depth);
+    out.children.reserve(children.size());
+    std::move(children.begin(), children.end(), std::back_inserter(out.children));
+    children.clear();
+    return err;
   }
 
   // The attributes of a start tag, each qualified name once.
@@ -263,6 +280,7 @@ class reader {
       result<std::string_view> name = qualifiedName();
       if (!name.ok()) return name.err();
       if (!names.insert(name.value()).second) return fail("属性重复");
+      if (names.size() > xmlMaxAttributes) return fail("属性过多");
       xmlAttribute attribute{std::string(name.value()), {}};
       skipSpace();
       if (!at("=")) return fail("属性缺少 =");
@@ -282,12 +300,23 @@ class reader {
     if (error err = attributes(out)) return err;
     if (error err = checkDeclarations(out)) return err;
     xmlScope inside = enterElement(outer, out);
-    if (error err = checkNames(out, inside)) return err;
+    forEachDeclaration(
+        out, [&](std::string_view prefix, const std::string& uri) { bindings_.push(prefix, uri); });
+    scopeGuard leave{[&] {
+      forEachDeclaration(
+          out, [&](std::string_view prefix, const std::string&) { bindings_.pop(prefix); });
+    }};
+    if (error err = checkNames(out)) return err;
     if (at("/>")) {
       pos_ += 2;
       return {};
     }
     ++pos_;  // '>'
+    return content(out, inside, depth);
+  }
+
+  error contentInto(const xmlNode& out, std::deque<xmlNode>& children, const xmlScope& inside,
+                    int depth) {
     for (;;) {
       if (pos_ >= text_.size()) return fail("元素 " + out.name + " 没有结束");
       if (at("</")) {
@@ -305,24 +334,22 @@ class reader {
       } else if (at("<![CDATA[")) {
         size_t end = text_.find("]]>", pos_);
         if (end == std::string_view::npos) return fail("CDATA 没有结束");
-        appendText(out, text_.substr(pos_ + 9, end - pos_ - 9));
+        appendText(children, text_.substr(pos_ + 9, end - pos_ - 9));
         pos_ = end + 3;
       } else if (at("<!") || at("<?")) {
         return fail("不接受的标记");
       } else if (at("<")) {
-        xmlNode child;
-        if (error err = element(child, inside, depth + 1)) return err;
-        out.children.push_back(std::move(child));
+        if (error err = element(children.emplace_back(), inside, depth + 1)) return err;
       } else if (at("&")) {
         std::string decoded;
         if (error err = reference(decoded)) return err;
-        appendText(out, decoded);
+        appendText(children, decoded);
       } else {
         size_t end = text_.find_first_of("<&", pos_);
         if (end == std::string_view::npos) end = text_.size();
         std::string_view run = text_.substr(pos_, end - pos_);
         if (run.find("]]>") != std::string_view::npos) return fail("文本中有 ]]>");
-        appendText(out, run);
+        appendText(children, run);
         pos_ = end;
       }
     }
@@ -352,11 +379,22 @@ class reader {
     return {};
   }
 
+  // The namespace declarations of `e` as (prefix, URI), the one of xml, which always holds, aside.
+  template <class F>
+  static void forEachDeclaration(const xmlNode& e, F f) {
+    for (const xmlAttribute& a : e.attributes) {
+      if (a.name == "xmlns")
+        f(std::string_view(), a.value);
+      else if (prefixOf(a.name) == "xmlns" && localName(a.name) != "xml")
+        f(localName(a.name), a.value);
+    }
+  }
+
   // Every prefix bound, element names without xmlns, each expanded attribute name once.
-  error checkNames(const xmlNode& e, const xmlScope& inside) const {
+  error checkNames(const xmlNode& e) const {
     auto uriOf = [&](std::string_view prefix) -> std::optional<std::string_view> {
       if (prefix == "xml") return xmlNamespaceUri;
-      std::optional<std::string_view> uri = namespaceBinding(inside, prefix);
+      std::optional<std::string_view> uri = bindings_.find(prefix);
       if (!uri || uri->empty()) return std::nullopt;
       return uri;
     };
@@ -379,6 +417,8 @@ class reader {
 
   std::string_view text_;
   size_t pos_ = 0;
+  std::vector<std::deque<xmlNode>> pending_{xmlMaxDepth + 1};  // indexed by depth
+  xmlBindingStack bindings_;
 };
 
 }  // namespace
@@ -433,6 +473,18 @@ xmlNameMap namespacesInScope(const xmlScope& scope) {
 
 xmlNameMap xmlAttributesInScope(const xmlScope& scope) {
   return nearestOfEach(scope, &xmlScopeFrame::xmlAttributes);
+}
+
+void xmlBindingStack::pop(std::string_view prefix) {
+  auto it = bound_.find(prefix);
+  it->second.pop_back();
+  if (it->second.empty()) bound_.erase(it);
+}
+
+std::optional<std::string_view> xmlBindingStack::find(std::string_view prefix) const {
+  auto it = bound_.find(prefix);
+  if (it == bound_.end()) return std::nullopt;
+  return it->second.back();
 }
 
 std::string_view localName(std::string_view qualifiedName) {

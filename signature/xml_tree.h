@@ -4,7 +4,8 @@
 // predefined), processing instructions, invalid UTF-8, names that are not qualified names,
 // undeclared prefixes, two attributes with one expanded name, relative namespace URIs, bindings
 // of the xml and xmlns prefixes and namespaces, an encoding other than UTF-8, nesting deeper
-// than xmlMaxDepth. Time and memory are linear in the document's size.
+// than xmlMaxDepth, more than xmlMaxAttributes on an element. Time and memory are linear in
+// the document's size.
 #pragma once
 
 #include <functional>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/error.h"
@@ -20,6 +22,9 @@
 namespace pel {
 
 inline constexpr int xmlMaxDepth = 64;
+// Attributes of one element, namespace declarations included: a signature's elements have three
+// at most.
+inline constexpr size_t xmlMaxAttributes = 256;
 
 struct xmlAttribute {
   std::string name;   // qualified, as written
@@ -68,6 +73,20 @@ std::optional<std::string_view> namespaceBinding(const xmlScope& scope, std::str
 // Everything in scope, the nearest declaration of each name winning.
 xmlNameMap namespacesInScope(const xmlScope& scope);
 xmlNameMap xmlAttributesInScope(const xmlScope& scope);
+
+// The namespace bindings in scope while a tree is walked from the top down: an element's
+// declarations are pushed when it is entered and popped when it is left, so that a lookup costs
+// the same at any depth. It holds views: what is pushed must outlive its pop.
+class xmlBindingStack {
+ public:
+  void push(std::string_view prefix, std::string_view uri) { bound_[prefix].push_back(uri); }
+  void pop(std::string_view prefix);
+  // As namespaceBinding.
+  std::optional<std::string_view> find(std::string_view prefix) const;
+
+ private:
+  std::unordered_map<std::string_view, std::vector<std::string_view>> bound_;
+};
 
 std::string_view localName(std::string_view qualifiedName);
 std::string_view prefixOf(std::string_view qualifiedName);  // "" when there is none

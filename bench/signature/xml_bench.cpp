@@ -1,12 +1,13 @@
-// Times the reading and the canonical form of the two shapes of signatures.xml that cost a
-// naive reader most: one element with as many attributes as fit, and many namespace
-// declarations in scope over many elements. Each shape is timed at a few sizes up to the
-// reader's 16 MiB cap, so that growth shows (linear: time doubles with size).
+// Times the reading and the canonical form of the shapes of signatures.xml that cost a naive
+// reader most: one element with as many attributes as fit, and many namespace declarations in
+// scope over many elements; and both again within the reader's limits. Each shape is timed at a few
+// sizes up to the reader's 16 MiB cap, so that growth shows (linear: time doubles with size). Times
+// are processor seconds of this process.
 //
-//   xml_bench [largest size in bytes]      (default: the cap)
-#include <chrono>
+//   xml_bench [largest size in bytes [shape]]    (default: the cap, every shape)
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -36,22 +37,51 @@ std::string manyNamespaces(size_t size) {
   return d + "</r>";
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// The two shapes within the reader's limits on attributes and depth: elements with as many
+// attributes as an element may have, one after another; and the most declarations that can be
+// in scope (each level of the deepest nesting declaring the most), over as many empty elements
+// as fit.
+std::string fullElements(size_t size) {
+  std::string element = "<e";
+  for (size_t i = 0; i < xmlMaxAttributes; ++i) element += " a" + std::to_string(i) + "=\"v\"";
+  element += "/>";
+  std::string d = "<r>";
+  while (d.size() + element.size() + 4 < size) d += element;
+  return d + "</r>";
+}
+
+std::string deepNamespaces(size_t size) {
+  std::string d;
+  int levels = xmlMaxDepth - 1;
+  for (int level = 0; level < levels; ++level) {
+    d += "<l";
+    for (size_t i = 0; i < xmlMaxAttributes; ++i)
+      d += " xmlns:n" + std::to_string(level) + "_" + std::to_string(i) +
+           "=\"urn:" + std::to_string(level) + ":" + std::to_string(i) + "\"";
+    d += ">";
+  }
+  while (d.size() + 10 + 4 * static_cast<size_t>(levels) < size) d += "<n0_0:e/>";
+  for (int level = 0; level < levels; ++level) d += "</l>";
+  return d;
+}
+
+// Processor time: on a shared build machine the wall clock mostly measures the neighbours.
+double cpuSecondsSince(std::clock_t start) {
+  return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
 void measure(const char* shape, const std::string& document) {
-  auto start = std::chrono::steady_clock::now();
+  std::clock_t start = std::clock();
   result<xmlNode> root = parseXml(document);
-  double read = secondsSince(start);
+  double read = cpuSecondsSince(start);
   if (!root.ok()) {
     std::printf("%-16s %10zu bytes  refused in %8.3f s: %s\n", shape, document.size(), read,
                 root.err().message().c_str());
     return;
   }
-  start = std::chrono::steady_clock::now();
+  start = std::clock();
   std::string canonical = canonicalXml(root.value(), xmlScope{});
-  double render = secondsSince(start);
+  double render = cpuSecondsSince(start);
   std::printf("%-16s %10zu bytes  read %8.3f s  canonical %8.3f s (%zu bytes)\n", shape,
               document.size(), read, render, canonical.size());
   std::fflush(stdout);
@@ -64,7 +94,16 @@ int main(int argc, char** argv) {
   std::vector<size_t> sizes;
   for (size_t s = largest; s >= 64 * 1024 && sizes.size() < 6; s /= 2)
     sizes.insert(sizes.begin(), s);
-  for (size_t s : sizes) measure("attributes", manyAttributes(s));
-  for (size_t s : sizes) measure("namespaces", manyNamespaces(s));
+  struct {
+    const char* name;
+    std::string (*make)(size_t size);
+  } shapes[] = {{"attributes", manyAttributes},
+                {"namespaces", manyNamespaces},
+                {"full-elements", fullElements},
+                {"deep-namespaces", deepNamespaces}};
+  std::string only = argc > 2 ? argv[2] : "";
+  for (const auto& shape : shapes)
+    if (only.empty() || only == shape.name)
+      for (size_t s : sizes) measure(shape.name, shape.make(s));
   return 0;
 }
