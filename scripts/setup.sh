@@ -2,7 +2,8 @@
 # Installs what building, running and testing need on Debian 12 (as root). Idempotent: it does
 # nothing when every package is already there. npm fetches the signature tests' reference
 # verifier. fonts-wine is Wine's own Marlett (and Tahoma),
-# which Wine's caption buttons draw their symbols with; osslsigncode signs releases.
+# which Wine's caption buttons draw their symbols with; osslsigncode signs releases. libcurl
+# asks for the panel's time stamps at build time; libxml2 is the canonical XML tests' reference.
 set -euo pipefail
 packages=(
   cmake ninja-build git python3 ca-certificates
