@@ -5,22 +5,16 @@
 #include <memory>
 #include <mutex>
 
+#include "signature/free_with.h"
+
 namespace pel {
 
 namespace {
 
-template <auto freeFunction>
-struct curlDeleter {
-  template <class T>
-  void operator()(T* object) const noexcept {
-    freeFunction(object);
-  }
-};
-
-using curlHolder = std::unique_ptr<CURL, curlDeleter<curl_easy_cleanup>>;
-using curlUrlHolder = std::unique_ptr<CURLU, curlDeleter<curl_url_cleanup>>;
-using curlListHolder = std::unique_ptr<curl_slist, curlDeleter<curl_slist_free_all>>;
-using curlTextHolder = std::unique_ptr<char, curlDeleter<curl_free>>;
+using curlHolder = std::unique_ptr<CURL, freeWith<curl_easy_cleanup>>;
+using curlUrlHolder = std::unique_ptr<CURLU, freeWith<curl_url_cleanup>>;
+using curlListHolder = std::unique_ptr<curl_slist, freeWith<curl_slist_free_all>>;
+using curlTextHolder = std::unique_ptr<char, freeWith<curl_free>>;
 
 struct answerSink {
   std::string body;

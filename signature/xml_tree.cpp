@@ -83,7 +83,7 @@ class reader {
     if (error err = miscellany()) return err;
     if (!at("<") || at("<!") || at("<?")) return fail("缺少根元素");
     xmlNode root;
-    if (error err = element(root, xmlScope{}, 1)) return err;
+    if (error err = element(root, 1)) return err;
     if (error err = miscellany()) return err;
     if (pos_ != text_.size()) return fail("根元素之后还有内容");
     return root;
@@ -259,10 +259,10 @@ class reader {
   // into the element's vector once their number is known: a vector grown child by child would
   // move every node again at each doubling, and most of the time would go to that and to the
   // memory it touches.
-  error content(xmlNode& out, const xmlScope& inside, int depth) {
+  error content(xmlNode& out, int depth) {
     std::deque<xmlNode>& children = pending_[static_cast<size_t>(depth)];
     children.clear();
-    error err = contentInto(out, children, inside, depth);
+    error err = contentInto(out, children, depth);
     out.children.reserve(children.size());
     std::move(children.begin(), children.end(), std::back_inserter(out.children));
     children.clear();
@@ -291,7 +291,7 @@ class reader {
     }
   }
 
-  error element(xmlNode& out, const xmlScope& outer, int depth) {
+  error element(xmlNode& out, int depth) {
     if (depth > xmlMaxDepth) return fail("嵌套过深");
     ++pos_;  // '<'
     result<std::string_view> tag = qualifiedName();
@@ -299,7 +299,6 @@ class reader {
     out.name = tag.value();
     if (error err = attributes(out)) return err;
     if (error err = checkDeclarations(out)) return err;
-    xmlScope inside = enterElement(outer, out);
     forEachDeclaration(
         out, [&](std::string_view prefix, const std::string& uri) { bindings_.push(prefix, uri); });
     scopeGuard leave{[&] {
@@ -312,11 +311,10 @@ class reader {
       return {};
     }
     ++pos_;  // '>'
-    return content(out, inside, depth);
+    return content(out, depth);
   }
 
-  error contentInto(const xmlNode& out, std::deque<xmlNode>& children, const xmlScope& inside,
-                    int depth) {
+  error contentInto(const xmlNode& out, std::deque<xmlNode>& children, int depth) {
     for (;;) {
       if (pos_ >= text_.size()) return fail("元素 " + out.name + " 没有结束");
       if (at("</")) {
@@ -339,7 +337,7 @@ class reader {
       } else if (at("<!") || at("<?")) {
         return fail("不接受的标记");
       } else if (at("<")) {
-        if (error err = element(children.emplace_back(), inside, depth + 1)) return err;
+        if (error err = element(children.emplace_back(), depth + 1)) return err;
       } else if (at("&")) {
         std::string decoded;
         if (error err = reference(decoded)) return err;

@@ -7,17 +7,11 @@
 #include <memory>
 #include <mutex>
 
+#include "signature/free_with.h"
+
 namespace pel {
 
 namespace {
-
-template <auto freeFunction>
-struct libxml2Deleter {
-  template <class T>
-  void operator()(T* object) const noexcept {
-    freeFunction(object);
-  }
-};
 
 void silent(void*, const char*, ...) {}
 
@@ -30,16 +24,16 @@ libxml2Reading libxml2Canonical(std::string_view document, const char* apexXPath
     xmlSetGenericErrorFunc(nullptr, silent);  // C14N reports through it besides its result
   });
   libxml2Reading out;
-  std::unique_ptr<xmlParserCtxt, libxml2Deleter<xmlFreeParserCtxt>> context(xmlNewParserCtxt());
+  std::unique_ptr<xmlParserCtxt, freeWith<xmlFreeParserCtxt>> context(xmlNewParserCtxt());
   if (!context) return out;
-  std::unique_ptr<xmlDoc, libxml2Deleter<xmlFreeDoc>> doc(xmlCtxtReadMemory(
+  std::unique_ptr<xmlDoc, freeWith<xmlFreeDoc>> doc(xmlCtxtReadMemory(
       context.get(), document.data(), static_cast<int>(document.size()), "signatures.xml", nullptr,
       XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
   out.wellFormed = doc && context->wellFormed && context->nsWellFormed;
   if (!out.wellFormed) return out;
 
-  std::unique_ptr<xmlXPathContext, libxml2Deleter<xmlXPathFreeContext>> xpath;
-  std::unique_ptr<xmlXPathObject, libxml2Deleter<xmlXPathFreeObject>> selected;
+  std::unique_ptr<xmlXPathContext, freeWith<xmlXPathFreeContext>> xpath;
+  std::unique_ptr<xmlXPathObject, freeWith<xmlXPathFreeObject>> selected;
   xmlNodeSetPtr nodes = nullptr;
   if (apexXPath != nullptr) {
     std::string a(apexXPath);
