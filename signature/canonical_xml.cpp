@@ -58,45 +58,62 @@ void appendEscapedAttribute(std::string& out, std::string_view value) {
 }
 
 struct sortedAttribute {
-  std::string namespaceUri;
-  std::string local;
-  std::string name;
-  std::string value;
+  std::string_view namespaceUri;
+  std::string_view local;
+  std::string_view name;
+  std::string_view value;
 };
 
-// `rendered` is the scope of the nearest rendered ancestor (nothing for the apex): a namespace
-// declaration is rendered where its value differs from what that ancestor rendered. The whole
-// subtree is rendered, so below the apex that is simply the parent's scope.
-void render(std::string& out, const xmlNode& e, const xmlScope& rendered, const xmlScope& inScope,
-            bool apex) {
-  xmlScope inside = enterElement(inScope, e);
+// The namespace declarations to render on `e`. The apex renders every binding in scope (an
+// undeclared default namespace is no binding, and the xml prefix's is never rendered); below
+// it, the whole subtree being rendered, an element renders what it binds differently from its
+// parent. `bindings` holds what is bound at the parent, and then inside `e`.
+xmlNameMap declarationsOf(const xmlScope& parent, const xmlScope& inside, bool apex,
+                          xmlBindingStack& bindings) {
+  xmlNameMap out;
+  if (apex) {
+    for (auto& [prefix, uri] : namespacesInScope(inside))
+      if (!uri.empty()) out.emplace(prefix, uri);
+  } else if (inside.frame != parent.frame) {
+    for (const auto& [prefix, uri] : inside.frame->namespaces)
+      if (uri != bindings.find(prefix).value_or("")) out.emplace(prefix, uri);
+  }
+  return out;  // by prefix, the default namespace ("") first
+}
 
-  std::vector<std::pair<std::string, std::string>> declarations;
-  for (const auto& [prefix, uri] : inside.namespaces) {
-    auto before = rendered.namespaces.find(prefix);
-    std::string_view was;
-    if (before != rendered.namespaces.end()) was = before->second;
-    if (uri != was) declarations.emplace_back(prefix, uri);
-  }  // std::map keeps them by prefix, the default namespace ("") first
+void render(std::string& out, const xmlNode& e, const xmlScope& parent, bool apex,
+            xmlBindingStack& bindings) {
+  xmlScope inside = enterElement(parent, e);
+  xmlNameMap declarations = declarationsOf(parent, inside, apex, bindings);
+  // At the apex everything in scope is pushed (and only rendered where bound), below it what
+  // the element declares.
+  xmlNameMap inScope;
+  if (apex) inScope = namespacesInScope(inside);
+  const xmlNameMap& pushed = apex                           ? inScope
+                             : inside.frame != parent.frame ? inside.frame->namespaces
+                                                            : inScope;
+  for (const auto& [prefix, uri] : pushed) bindings.push(prefix, uri);
 
   std::vector<sortedAttribute> attributes;
   for (const xmlAttribute& a : e.attributes) {
-    if (a.name == "xmlns" || a.name.starts_with("xmlns:")) continue;
-    size_t colon = a.name.find(':');
-    std::string uri;
-    if (colon != std::string::npos) {
-      std::string prefix = a.name.substr(0, colon);
-      uri = prefix == "xml" ? std::string(xmlNamespaceUri) : inside.namespaces[prefix];
-    }
-    attributes.push_back({uri, std::string(localName(a.name)), a.name, a.value});
+    std::string_view prefix = prefixOf(a.name);
+    if (a.name == "xmlns" || prefix == "xmlns") continue;
+    std::string_view uri;
+    if (prefix == "xml")
+      uri = xmlNamespaceUri;
+    else if (!prefix.empty())
+      uri = bindings.find(prefix).value_or("");
+    attributes.push_back({uri, localName(a.name), a.name, a.value});
   }
   // The apex of a subset carries the xml:* attributes of its ancestors that it does not set.
+  xmlNameMap inherited;
   if (apex) {
-    for (const auto& [name, value] : inScope.xmlAttributes) {
-      if (findAttribute(e, name) == nullptr)
-        attributes.push_back({std::string(xmlNamespaceUri), name.substr(4), name, value});
-    }
+    inherited = xmlAttributesInScope(parent);
+    for (const xmlAttribute& a : e.attributes) inherited.erase(a.name);
+    for (const auto& [name, value] : inherited)
+      attributes.push_back({xmlNamespaceUri, localName(name), name, value});
   }
+  // The reader refuses two attributes with one expanded name: the order is total.
   std::sort(attributes.begin(), attributes.end(), [](const auto& a, const auto& b) {
     return std::tie(a.namespaceUri, a.local) < std::tie(b.namespaceUri, b.local);
   });
@@ -121,19 +138,21 @@ void render(std::string& out, const xmlNode& e, const xmlScope& rendered, const 
     if (child.isText) {
       appendEscapedText(out, child.text);
     } else {
-      render(out, child, inside, inside, false);
+      render(out, child, inside, false, bindings);
     }
   }
   out += "</";
   out += e.name;
   out += '>';
+  for (const auto& [prefix, uri] : pushed) bindings.pop(prefix);
 }
 
 }  // namespace
 
 std::string canonicalXml(const xmlNode& element, const xmlScope& parentScope) {
   std::string out;
-  render(out, element, xmlScope{}, parentScope, true);
+  xmlBindingStack bindings;
+  render(out, element, parentScope, true, bindings);
   return out;
 }
 

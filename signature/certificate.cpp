@@ -4,10 +4,12 @@
 
 #include <string>
 
+#include "signature/crypto.h"
+
 namespace pel {
 
 result<signingKey> loadPkcs12(std::string_view der, std::string_view password) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
+  const unsigned char* p = bytes(der);
   pkcs12Holder file(d2i_PKCS12(nullptr, &p, static_cast<long>(der.size())));
   if (!file) return newError("证书文件不是 PKCS#12 格式");
   std::string pass(password);
@@ -40,9 +42,9 @@ result<signingKey> loadPkcs12(std::string_view der, std::string_view password) {
 }
 
 result<certificateHolder> parseCertificate(std::string_view der) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
+  const unsigned char* p = bytes(der);
   certificateHolder certificate(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
-  if (!certificate || p != reinterpret_cast<const unsigned char*>(der.data() + der.size()))
+  if (!certificate || p != bytes(der) + der.size())
     return newError("X509Certificate 不是有效的证书");
   return certificate;
 }

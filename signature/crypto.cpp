@@ -1,16 +1,10 @@
 #include "signature/crypto.h"
 
+#include <openssl/err.h>
+
 #include "signature/openssl_holders.h"
 
 namespace pel {
-
-namespace {
-
-const unsigned char* bytes(std::string_view s) {
-  return reinterpret_cast<const unsigned char*>(s.data());
-}
-
-}  // namespace
 
 result<std::string> digestOf(const EVP_MD* algorithm, std::string_view data) {
   unsigned char out[EVP_MAX_MD_SIZE];
@@ -21,7 +15,8 @@ result<std::string> digestOf(const EVP_MD* algorithm, std::string_view data) {
 }
 
 result<std::string> signRsaSha1(EVP_PKEY* key, std::string_view data) {
-  if (EVP_PKEY_get_base_id(key) != EVP_PKEY_RSA) return newError("签名密钥不是 RSA 密钥");
+  if (key == nullptr || EVP_PKEY_get_base_id(key) != EVP_PKEY_RSA)
+    return newError("签名密钥不是 RSA 密钥");
   digestContextHolder context(EVP_MD_CTX_new());
   size_t length = 0;
   if (!context || EVP_DigestSignInit(context.get(), nullptr, EVP_sha1(), nullptr, key) != 1 ||
@@ -36,7 +31,11 @@ result<std::string> signRsaSha1(EVP_PKEY* key, std::string_view data) {
 }
 
 error verifyRsaSha1(EVP_PKEY* key, std::string_view data, std::string_view signature) {
-  if (EVP_PKEY_get_base_id(key) != EVP_PKEY_RSA) return newError("证书的公钥不是 RSA 公钥");
+  // OpenSSL reads a certificate whose key algorithm it does not know, and gives no key for it.
+  if (key == nullptr || EVP_PKEY_get_base_id(key) != EVP_PKEY_RSA) {
+    ERR_clear_error();
+    return newError("证书中没有可用的 RSA 公钥");
+  }
   digestContextHolder context(EVP_MD_CTX_new());
   if (!context || EVP_DigestVerifyInit(context.get(), nullptr, EVP_sha1(), nullptr, key) != 1)
     return newError("RSA-SHA1 验证无法开始");

@@ -1,8 +1,17 @@
 #include "signature/file_io.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <utility>
+
+#include "base/scope_guard.h"
 
 namespace pel {
 
@@ -26,25 +35,32 @@ result<std::string> readFile(const fs::path& path, uintmax_t limit) {
 }
 
 error writeFile(const fs::path& path, std::string_view data) {
-  fs::path temporary = path;
-  temporary += ".tmp";
-  std::error_code ignored;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return errorf("%s：无法创建", displayPath(temporary));
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.close();
-    if (!out) {
-      fs::remove(temporary, ignored);
-      return errorf("%s：写入失败", displayPath(temporary));
-    }
+  // A name of its own beside the file: two writers of one folder never share a temporary, and
+  // the rename stays within one file system.
+  std::string temporary = path.string() + ".XXXXXX";
+  int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return errorf("%s：无法创建临时文件：%s", displayPath(path), std::strerror(errno));
+  bool renamed = false;
+  scopeGuard cleanUp{[&] {
+    if (fd >= 0) close(fd);
+    if (!renamed) unlink(temporary.c_str());
+  }};
+  // mkstemp makes the file 0600; a written file gets what the umask allows, as a new file would.
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  for (size_t done = 0; done < data.size();) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return errorf("%s：写入失败：%s", displayPath(path), std::strerror(errno));
+    done += static_cast<size_t>(n);
   }
-  std::error_code ec;
-  fs::rename(temporary, path, ec);
-  if (ec) {
-    fs::remove(temporary, ignored);
-    return errorf("%s：%s", displayPath(path), ec.message());
-  }
+  // On the disk before the name points at it: a crash leaves the old file or the whole new one.
+  if (fsync(fd) != 0 || close(std::exchange(fd, -1)) != 0)
+    return errorf("%s：写入失败：%s", displayPath(path), std::strerror(errno));
+  if (rename(temporary.c_str(), path.c_str()) != 0)
+    return errorf("%s：%s", displayPath(path), std::strerror(errno));
+  renamed = true;
   return {};
 }
 

@@ -11,8 +11,9 @@ namespace pel {
 
 // The file's bytes; a file larger than `limit` is refused before it is read.
 result<std::string> readFile(const std::filesystem::path& path, uintmax_t limit = UINTMAX_MAX);
-// Writes through a temporary file beside `path` renamed into place: a failed write leaves the
-// old file (or none) and no partial one.
+// Writes through a new, uniquely named temporary file beside `path`, flushed to the disk and
+// renamed into place: a failed write leaves the old file (or none) and no partial one. How
+// signature/ writes every file.
 error writeFile(const std::filesystem::path& path, std::string_view data);
 // The password in a file: its first line, without the line end.
 result<std::string> readPasswordFile(const std::filesystem::path& path);

@@ -1,9 +1,9 @@
-// A minimal HTTP client for time-stamp requests: one POST over plain http://, HTTP/1.0, the
-// connection closed after one answer. No TLS: a time-stamp reply is signed by its authority and
-// checked as such, so the transport adds nothing that needs protecting; an https:// URL is
-// refused with a message saying so.
+// One HTTP POST for time-stamp requests, through libcurl: http:// and https://, the proxy that
+// the environment names (http_proxy, https_proxy, no_proxy), no redirects followed, one deadline
+// over the whole request (name resolution and connection included) and a cap on the answer.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -11,17 +11,12 @@
 
 namespace pel {
 
-struct httpUrl {
-  std::string host;  // a name or an address; an IPv6 address without its brackets
-  std::string port;  // "80" when the URL has none
-  std::string path;  // "/" when the URL has none
-};
+inline constexpr size_t httpMaxAnswer = size_t{1} << 20;
 
-result<httpUrl> parseHttpUrl(std::string_view url);
-
-// The body of a 200 answer to a POST of `body` with `contentType`, at most 1 MiB. Connecting,
-// sending and each wait for the answer give up after `timeoutSeconds`.
+// The body of a 200 answer to a POST of `body` with `contentType`, at most httpMaxAnswer bytes.
+// The request gives up when it has not ended after `deadline`. Every error names the server.
 result<std::string> httpPost(std::string_view url, std::string_view contentType,
-                             std::string_view body, int timeoutSeconds = 30);
+                             std::string_view body,
+                             std::chrono::milliseconds deadline = std::chrono::seconds(30));
 
 }  // namespace pel

@@ -9,15 +9,12 @@
 
 #include <memory>
 
+#include "signature/free_with.h"
+
 namespace pel {
 
 template <auto freeFunction>
-struct opensslDeleter {
-  template <class T>
-  void operator()(T* object) const noexcept {
-    freeFunction(object);
-  }
-};
+using opensslDeleter = freeWith<freeFunction>;
 
 inline void freeCertificateStack(STACK_OF(X509) * stack) noexcept {
   sk_X509_pop_free(stack, X509_free);

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "signature/file_io.h"
+#include "signature/uri_syntax.h"
 
 namespace pel {
 
@@ -15,11 +16,6 @@ char upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-std::string utf8(const fs::path& path) {
-  std::u8string s = path.u8string();
-  return std::string(s.begin(), s.end());
-}
-
 error listFolder(const fs::path& folder, const std::string& prefix, std::vector<std::string>& out) {
   std::error_code ec;
   std::vector<fs::directory_entry> entries;
@@ -27,10 +23,10 @@ error listFolder(const fs::path& folder, const std::string& prefix, std::vector<
     entries.push_back(*it);
   if (ec) return errorf("%s：%s", displayPath(folder), ec.message());
   std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-    return listedBefore(utf8(a.path().filename()), utf8(b.path().filename()));
+    return listedBefore(displayPath(a.path().filename()), displayPath(b.path().filename()));
   });
   for (const fs::directory_entry& entry : entries) {
-    std::string name = prefix + utf8(entry.path().filename());
+    std::string name = prefix + displayPath(entry.path().filename());
     fs::file_status status = entry.symlink_status(ec);
     if (ec) return errorf("%s：%s", displayPath(entry.path()), ec.message());
     if (fs::is_directory(status)) {
@@ -42,18 +38,6 @@ error listFolder(const fs::path& folder, const std::string& prefix, std::vector<
     }
   }
   return {};
-}
-
-bool isUnreserved(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '.' || c == '_' || c == '~';
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace

@@ -26,10 +26,6 @@ std::string opensslReason() {
   return reason == nullptr ? "未知原因" : reason;
 }
 
-const unsigned char* bytes(std::string_view s) {
-  return reinterpret_cast<const unsigned char*>(s.data());
-}
-
 result<certificateStoreHolder> trustedRoots(std::string_view extraRoots) {
   certificateStoreHolder store(X509_STORE_new());
   if (!store || X509_STORE_set_default_paths(store.get()) != 1)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "signature/base64.h"
@@ -9,6 +10,7 @@
 #include "signature/package_format.h"
 #include "signature/sign_package.h"
 #include "signature/signature_document.h"
+#include "signature/test/canned_http_server.h"
 #include "signature/test/signature_test_support.h"
 #include "signature/verify_package.h"
 
@@ -138,7 +140,7 @@ TEST_F(TimeStamp, SigningRefusesAnAuthorityItCannotUse) {
   } cases[] = {
       {"root not trusted", authority.url(), "", "签名无法验证"},
       {"nothing listening", "http://127.0.0.1:9/", authority.rootPem(), "无法连接时间戳服务器"},
-      {"https", "https://127.0.0.1/", authority.rootPem(), "只支持 http://"},
+      {"not a web address", "ftp://127.0.0.1/", authority.rootPem(), "地址无效"},
   };
   for (const auto& c : cases) {
     scratchFolder work;
@@ -150,27 +152,71 @@ TEST_F(TimeStamp, SigningRefusesAnAuthorityItCannotUse) {
   }
 }
 
-TEST(HttpUrl, ParsesWhatATimeStampUrlMayHold) {
+// The client against canned answers on loopback. A row's `url` is made from the server's
+// authority; `refusal` is part of the expected message, or empty where `body` must come back.
+TEST(HttpPost, TakesOnlyAWholeTimelySuccess) {
+  using namespace std::chrono_literals;
+  const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nreply";
+  const std::string huge(httpMaxAnswer + 1, 'x');
   struct {
-    const char* url;
-    const char* host;
-    const char* port;
-    const char* path;
+    const char* what;
+    std::string answer;
+    size_t bytesPerStep = 0;  // 0: all at once
+    std::string (*url)(const std::string& authority);
+    const char* refusal;
   } rows[] = {
-      {"http://tsa.example", "tsa.example", "80", "/"},
-      {"HTTP://127.0.0.1:8080/tsr?x=1", "127.0.0.1", "8080", "/tsr?x=1"},
-      {"http://[::1]:318/", "::1", "318", "/"},
+      {"a 200 answer", ok, 0, [](const std::string& a) { return "http://" + a + "/tsr"; }, ""},
+      {"a refusal", "HTTP/1.1 500 Broken\r\nContent-Length: 0\r\n\r\n", 0,
+       [](const std::string& a) { return "http://" + a + "/"; }, "拒绝了请求：HTTP 500"},
+      {"a redirect, not followed",
+       "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:9/\r\nContent-Length: 0\r\n\r\n", 0,
+       [](const std::string& a) { return "http://" + a + "/"; }, "拒绝了请求：HTTP 302"},
+      {"too long, announced",
+       "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(huge.size()) + "\r\n\r\n" + huge, 0,
+       [](const std::string& a) { return "http://" + a + "/"; }, "回答过长"},
+      {"too long, unannounced", "HTTP/1.0 200 OK\r\n\r\n" + huge, 0,
+       [](const std::string& a) { return "http://" + a + "/"; }, "回答过长"},
+      // One byte every 100 ms: each byte comes well within any per-read time-out, and the answer
+      // would take minutes. Only a deadline over the whole request ends it.
+      {"trickled", "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(1000, 'x'), 1,
+       [](const std::string& a) { return "http://" + a + "/"; }, "没有答完"},
+      // TLS spoken to a plain HTTP server: https is tried, not refused as unknown.
+      {"https", ok, 0, [](const std::string& a) { return "https://" + a + "/"; }, "SSL"},
+      {"no scheme", ok, 0, [](const std::string& a) { return a + "/"; }, "地址无效"},
+      {"another scheme", ok, 0, [](const std::string& a) { return "ftp://" + a + "/"; },
+       "地址无效"},
   };
   for (const auto& r : rows) {
-    result<httpUrl> u = parseHttpUrl(r.url);
-    ASSERT_TRUE(u.ok()) << r.url << ": " << u.err().message();
-    EXPECT_EQ(u->host, r.host) << r.url;
-    EXPECT_EQ(u->port, r.port) << r.url;
-    EXPECT_EQ(u->path, r.path) << r.url;
+    cannedHttpServer server(r.answer, r.bytesPerStep, 100ms);
+    std::string url = r.url(server.authority());
+    result<std::string> body = httpPost(url, "application/timestamp-query", "query", 1500ms);
+    if (std::string_view(r.refusal).empty()) {
+      ASSERT_TRUE(body.ok()) << r.what << ": " << body.err().message();
+      EXPECT_EQ(body.value(), "reply") << r.what;
+      EXPECT_TRUE(server.lastRequestHead().starts_with("POST /tsr HTTP/1.1\r\n")) << r.what;
+      EXPECT_NE(server.lastRequestHead().find("Content-Type: application/timestamp-query"),
+                std::string::npos);
+    } else {
+      ASSERT_FALSE(body.ok()) << r.what;
+      EXPECT_NE(body.err().message().find(r.refusal), std::string::npos)
+          << r.what << ": " << body.err().message();
+      EXPECT_NE(body.err().message().find(url), std::string::npos)
+          << r.what << " names the server: " << body.err().message();
+    }
   }
-  for (const char* bad : {"ftp://x/", "http://", "http://:80/", "http://h:8o/", "http://[::1/",
-                          "tsa.example", "http://h/a b"})
-    EXPECT_FALSE(parseHttpUrl(bad).ok()) << bad;
+}
+
+// The proxy that the environment names carries the request, as it does for other tools.
+TEST(HttpPost, GoesThroughTheEnvironmentsProxy) {
+  cannedHttpServer proxy("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nreply");
+  ASSERT_EQ(setenv("http_proxy", proxy.url().c_str(), 1), 0);
+  result<std::string> body =
+      httpPost("http://tsa.invalid/stamp", "application/timestamp-query", "q");
+  unsetenv("http_proxy");
+  ASSERT_TRUE(body.ok()) << body.err().message();
+  EXPECT_EQ(body.value(), "reply");
+  EXPECT_TRUE(proxy.lastRequestHead().starts_with("POST http://tsa.invalid/stamp HTTP/1.1\r\n"))
+      << proxy.lastRequestHead();
 }
 
 }  // namespace

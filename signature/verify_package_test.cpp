@@ -175,6 +175,19 @@ TEST(VerifyPackage, JudgesEachChange) {
          writeBytes(f / signaturesName, s);
        },
        "签名值与 SignedInfo 不符"},
+      // OpenSSL reads such a certificate and has no key for it.
+      {"a certificate whose key algorithm is unknown",
+       [](const fs::path& f) {
+         std::string s = signatures(f);
+         size_t start = s.find("<X509Certificate>") + 17;
+         size_t end = s.find("</X509Certificate>");
+         std::string der = base64Decode(s.substr(start, end - start)).value();
+         const std::string rsaEncryption("\x2A\x86\x48\x86\xF7\x0D\x01\x01\x01", 9);
+         der[der.find(rsaEncryption) + 8] = '\x7F';  // 1.2.840.113549.1.1.127
+         s.replace(start, end - start, base64Encode(der, 64, "\r\n", true));
+         writeBytes(f / signaturesName, s);
+       },
+       "证书中没有可用的 RSA 公钥"},
       {"no signatures.xml", [](const fs::path& f) { fs::remove(f / signaturesName); }, "没有签名"},
   };
   for (const change& c : changes) {

@@ -1,8 +1,13 @@
 #include "signature/xml_tree.h"
 
+#include <deque>
+#include <iterator>
+#include <unordered_set>
 #include <utility>
 
+#include "base/scope_guard.h"
 #include "base/utf.h"
+#include "signature/uri_syntax.h"
 
 namespace pel {
 
@@ -12,13 +17,19 @@ bool isSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n';
 }
 
-bool isNameStart(char c) {
-  auto u = static_cast<unsigned char>(c);
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || u >= 0x80;
+// XML 1.0 (fifth edition) NameStartChar and NameChar, the colon aside: qualified names place it.
+bool isNameStart(char32_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (c >= 0xC0 && c <= 0xD6) ||
+         (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+         (c >= 0x37F && c <= 0x1FFF) || c == 0x200C || c == 0x200D ||
+         (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) ||
+         (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+         (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
 }
 
-bool isNameChar(char c) {
-  return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+bool isNameChar(char32_t c) {
+  return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 0xB7 ||
+         (c >= 0x300 && c <= 0x36F) || c == 0x203F || c == 0x2040;
 }
 
 // XML 1.0 Char, less what line-end handling already removed.
@@ -50,18 +61,29 @@ result<std::string> normalizedText(std::string_view document) {
   return out;
 }
 
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
 class reader {
  public:
   explicit reader(std::string_view text) : text_(text) {}
 
   result<xmlNode> document() {
-    if (text_.substr(pos_).starts_with("<?xml")) {
+    if (at("<?xml") && pos_ + 5 < text_.size() && isSpace(text_[pos_ + 5])) {
       if (error err = declaration()) return err;
     }
     if (error err = miscellany()) return err;
     if (!at("<") || at("<!") || at("<?")) return fail("缺少根元素");
     xmlNode root;
-    if (error err = element(root, xmlScope{}, 1)) return err;
+    if (error err = element(root, 1)) return err;
     if (error err = miscellany()) return err;
     if (pos_ != text_.size()) return fail("根元素之后还有内容");
     return root;
@@ -78,18 +100,43 @@ class reader {
     while (pos_ < text_.size() && isSpace(text_[pos_])) ++pos_;
   }
 
-  error declaration() {
-    size_t end = text_.find("?>", pos_);
-    if (end == std::string_view::npos) return fail("XML 声明没有结束");
-    std::string_view decl = text_.substr(pos_, end - pos_);
-    size_t enc = decl.find("encoding");
-    if (enc != std::string_view::npos) {
-      std::string_view rest = decl.substr(enc);
-      if (rest.find("UTF-8") == std::string_view::npos &&
-          rest.find("utf-8") == std::string_view::npos)
-        return fail("只接受 UTF-8 编码");
+  // One pseudo-attribute of the declaration, `name` = quoted value; false where it is not next.
+  result<bool> pseudoAttribute(std::string_view name, std::string_view& value) {
+    size_t start = pos_;
+    skipSpace();
+    if (pos_ == start || !at(name)) {
+      pos_ = start;
+      return false;
     }
-    pos_ = end + 2;
+    pos_ += name.size();
+    skipSpace();
+    if (!at("=")) return fail("XML 声明中缺少 =");
+    ++pos_;
+    skipSpace();
+    char quote = pos_ < text_.size() ? text_[pos_] : '\0';
+    size_t end = quote == '"' || quote == '\'' ? text_.find(quote, pos_ + 1) : std::string::npos;
+    if (end == std::string_view::npos) return fail("XML 声明中的值缺少引号");
+    value = text_.substr(pos_ + 1, end - pos_ - 1);
+    pos_ = end + 1;
+    return true;
+  }
+
+  // <?xml version="1.0" [encoding="UTF-8"] [standalone="yes"|"no"] ?>, read as attributes.
+  error declaration() {
+    pos_ += 5;
+    std::string_view value;
+    result<bool> version = pseudoAttribute("version", value);
+    if (!version.ok()) return version.err();
+    if (!version.value() || value != "1.0") return fail("XML 声明必须是 version=\"1.0\"");
+    result<bool> encoding = pseudoAttribute("encoding", value);
+    if (!encoding.ok()) return encoding.err();
+    if (encoding.value() && !equalsIgnoringCase(value, "UTF-8")) return fail("只接受 UTF-8 编码");
+    result<bool> standalone = pseudoAttribute("standalone", value);
+    if (!standalone.ok()) return standalone.err();
+    if (standalone.value() && value != "yes" && value != "no") return fail("standalone 的值无效");
+    skipSpace();
+    if (!at("?>")) return fail("XML 声明无效");
+    pos_ += 2;
     return {};
   }
 
@@ -117,11 +164,27 @@ class reader {
     return {};
   }
 
-  result<std::string> name() {
+  // A qualified name: a name without a colon, or two joined by one.
+  result<std::string_view> qualifiedName() {
     size_t start = pos_;
-    if (pos_ >= text_.size() || !isNameStart(text_[pos_])) return fail("缺少名称");
-    while (pos_ < text_.size() && isNameChar(text_[pos_])) ++pos_;
-    return std::string(text_.substr(start, pos_ - start));
+    size_t colon = std::string_view::npos;
+    bool expectStart = true;
+    while (pos_ < text_.size()) {
+      size_t next = pos_;
+      char32_t c = decodeUtf8(text_, next);
+      if (c == ':' && colon == std::string_view::npos && !expectStart) {
+        colon = pos_;
+        expectStart = true;
+      } else if (expectStart ? isNameStart(c) : isNameChar(c)) {
+        expectStart = false;
+      } else {
+        break;
+      }
+      pos_ = next;
+    }
+    if (pos_ == start) return fail("缺少名称");
+    if (expectStart || (pos_ < text_.size() && text_[pos_] == ':')) return fail("名称无效");
+    return text_.substr(start, pos_ - start);
   }
 
   // One reference after "&", appended to `out` as UTF-8.
@@ -146,11 +209,8 @@ class reader {
       if (digits.empty()) return fail("字符引用为空");
       char32_t c = 0;
       for (char d : digits) {
-        int v = (d >= '0' && d <= '9')          ? d - '0'
-                : hex && (d >= 'a' && d <= 'f') ? d - 'a' + 10
-                : hex && (d >= 'A' && d <= 'F') ? d - 'A' + 10
-                                                : -1;
-        if (v < 0) return fail("字符引用无效");
+        int v = hexValue(d);
+        if (v < 0 || (!hex && v > 9)) return fail("字符引用无效");
         c = c * (hex ? 16 : 10) + static_cast<char32_t>(v);
         if (c > 0x10FFFF) return fail("字符引用超出范围");
       }
@@ -185,51 +245,81 @@ class reader {
     }
   }
 
-  static void appendText(xmlNode& parent, std::string_view text) {
+  static void appendText(std::deque<xmlNode>& children, std::string_view text) {
     if (text.empty()) return;
-    if (parent.children.empty() || !parent.children.back().isText) {
+    if (children.empty() || !children.back().isText) {
       xmlNode node;
       node.isText = true;
-      parent.children.push_back(std::move(node));
+      children.push_back(std::move(node));
     }
-    parent.children.back().text += text;
+    children.back().text += text;
   }
 
-  error element(xmlNode& out, const xmlScope& outer, int depth) {
-    if (depth > xmlMaxDepth) return fail("嵌套过深");
-    ++pos_;  // '<'
-    result<std::string> tag = name();
-    if (!tag.ok()) return tag.err();
-    out.name = std::move(tag).value();
+  // An element's children are gathered in a deque of the reader's, one per depth, and moved
+  // into the element's vector once their number is known: a vector grown child by child would
+  // move every node again at each doubling, and most of the time would go to that and to the
+  // memory it touches.
+  error content(xmlNode& out, int depth) {
+    std::deque<xmlNode>& children = pending_[static_cast<size_t>(depth)];
+    children.clear();
+    error err = contentInto(out, children, depth);
+    out.children.reserve(children.size());
+    std::move(children.begin(), children.end(), std::back_inserter(out.children));
+    children.clear();
+    return err;
+  }
+
+  // The attributes of a start tag, each qualified name once.
+  error attributes(xmlNode& out) {
+    std::unordered_set<std::string_view> names;
     for (;;) {
       size_t before = pos_;
       skipSpace();
-      if (at("/>") || at(">")) break;
+      if (at("/>") || at(">")) return {};
       if (pos_ == before) return fail("属性之间缺少空白");
-      xmlAttribute attribute;
-      result<std::string> attributeName = name();
-      if (!attributeName.ok()) return attributeName.err();
-      attribute.name = std::move(attributeName).value();
+      result<std::string_view> name = qualifiedName();
+      if (!name.ok()) return name.err();
+      if (!names.insert(name.value()).second) return fail("属性重复");
+      if (names.size() > xmlMaxAttributes) return fail("属性过多");
+      xmlAttribute attribute{std::string(name.value()), {}};
       skipSpace();
       if (!at("=")) return fail("属性缺少 =");
       ++pos_;
       skipSpace();
       if (error err = attributeValue(attribute.value)) return err;
-      if (findAttribute(out, attribute.name) != nullptr) return fail("属性重复");
       out.attributes.push_back(std::move(attribute));
     }
-    xmlScope inside = enterElement(outer, out);
-    if (error err = checkPrefixes(out, inside)) return err;
+  }
+
+  error element(xmlNode& out, int depth) {
+    if (depth > xmlMaxDepth) return fail("嵌套过深");
+    ++pos_;  // '<'
+    result<std::string_view> tag = qualifiedName();
+    if (!tag.ok()) return tag.err();
+    out.name = tag.value();
+    if (error err = attributes(out)) return err;
+    if (error err = checkDeclarations(out)) return err;
+    forEachDeclaration(
+        out, [&](std::string_view prefix, const std::string& uri) { bindings_.push(prefix, uri); });
+    scopeGuard leave{[&] {
+      forEachDeclaration(
+          out, [&](std::string_view prefix, const std::string&) { bindings_.pop(prefix); });
+    }};
+    if (error err = checkNames(out)) return err;
     if (at("/>")) {
       pos_ += 2;
       return {};
     }
     ++pos_;  // '>'
+    return content(out, depth);
+  }
+
+  error contentInto(const xmlNode& out, std::deque<xmlNode>& children, int depth) {
     for (;;) {
       if (pos_ >= text_.size()) return fail("元素 " + out.name + " 没有结束");
       if (at("</")) {
         pos_ += 2;
-        result<std::string> end = name();
+        result<std::string_view> end = qualifiedName();
         if (!end.ok()) return end.err();
         if (end.value() != out.name) return fail("结束标签与 " + out.name + " 不符");
         skipSpace();
@@ -242,48 +332,91 @@ class reader {
       } else if (at("<![CDATA[")) {
         size_t end = text_.find("]]>", pos_);
         if (end == std::string_view::npos) return fail("CDATA 没有结束");
-        appendText(out, text_.substr(pos_ + 9, end - pos_ - 9));
+        appendText(children, text_.substr(pos_ + 9, end - pos_ - 9));
         pos_ = end + 3;
       } else if (at("<!") || at("<?")) {
         return fail("不接受的标记");
       } else if (at("<")) {
-        xmlNode child;
-        if (error err = element(child, inside, depth + 1)) return err;
-        out.children.push_back(std::move(child));
+        if (error err = element(children.emplace_back(), depth + 1)) return err;
       } else if (at("&")) {
         std::string decoded;
         if (error err = reference(decoded)) return err;
-        appendText(out, decoded);
+        appendText(children, decoded);
       } else {
         size_t end = text_.find_first_of("<&", pos_);
         if (end == std::string_view::npos) end = text_.size();
         std::string_view run = text_.substr(pos_, end - pos_);
         if (run.find("]]>") != std::string_view::npos) return fail("文本中有 ]]>");
-        appendText(out, run);
+        appendText(children, run);
         pos_ = end;
       }
     }
   }
 
-  error checkPrefixes(const xmlNode& e, const xmlScope& inside) const {
-    auto bound = [&](std::string_view qualified) {
-      size_t colon = qualified.find(':');
-      if (colon == std::string_view::npos) return true;
-      std::string prefix(qualified.substr(0, colon));
-      if (prefix == "xml" || prefix == "xmlns") return true;
-      auto it = inside.namespaces.find(prefix);
-      return it != inside.namespaces.end() && !it->second.empty();
-    };
-    if (!bound(e.name)) return fail("前缀未声明：" + e.name);
+  // Namespace declarations that canonical XML can render: absolute URIs, the default namespace
+  // undeclared at most, xml bound only to its own namespace and nothing else bound to it or to
+  // that of xmlns.
+  error checkDeclarations(const xmlNode& e) const {
     for (const xmlAttribute& a : e.attributes) {
-      if (!bound(a.name)) return fail("前缀未声明：" + a.name);
-      if (a.name.starts_with("xmlns:") && a.value.empty()) return fail("前缀不能取消声明");
+      std::string_view prefix;
+      if (a.name == "xmlns") {
+        prefix = "";
+      } else if (prefixOf(a.name) == "xmlns") {
+        prefix = localName(a.name);
+      } else {
+        continue;
+      }
+      if (prefix == "xml" && a.value == xmlNamespaceUri) continue;
+      if (prefix == "xml" || prefix == "xmlns") return fail("不能重新绑定前缀：" + a.name);
+      if (a.value == xmlNamespaceUri || a.value == xmlnsNamespaceUri)
+        return fail("保留的命名空间不能绑定到其他前缀：" + a.name);
+      if (a.value.empty() && !prefix.empty()) return fail("前缀不能取消声明");
+      if (!a.value.empty() && !isAbsoluteUri(a.value))
+        return fail("命名空间不是绝对 URI：" + a.value);
+    }
+    return {};
+  }
+
+  // The namespace declarations of `e` as (prefix, URI), the one of xml, which always holds, aside.
+  template <class F>
+  static void forEachDeclaration(const xmlNode& e, F f) {
+    for (const xmlAttribute& a : e.attributes) {
+      if (a.name == "xmlns")
+        f(std::string_view(), a.value);
+      else if (prefixOf(a.name) == "xmlns" && localName(a.name) != "xml")
+        f(localName(a.name), a.value);
+    }
+  }
+
+  // Every prefix bound, element names without xmlns, each expanded attribute name once.
+  error checkNames(const xmlNode& e) const {
+    auto uriOf = [&](std::string_view prefix) -> std::optional<std::string_view> {
+      if (prefix == "xml") return xmlNamespaceUri;
+      std::optional<std::string_view> uri = bindings_.find(prefix);
+      if (!uri || uri->empty()) return std::nullopt;
+      return uri;
+    };
+    std::string_view elementPrefix = prefixOf(e.name);
+    if (elementPrefix == "xmlns") return fail("元素名不能用 xmlns 前缀：" + e.name);
+    if (!elementPrefix.empty() && !uriOf(elementPrefix)) return fail("前缀未声明：" + e.name);
+    std::unordered_set<std::string> expanded;
+    for (const xmlAttribute& a : e.attributes) {
+      std::string_view prefix = prefixOf(a.name);
+      if (prefix.empty() || prefix == "xmlns") continue;
+      std::optional<std::string_view> uri = uriOf(prefix);
+      if (!uri) return fail("前缀未声明：" + a.name);
+      std::string key(*uri);
+      key += ' ';  // no URI holds a space
+      key += localName(a.name);
+      if (!expanded.insert(std::move(key)).second) return fail("属性的扩展名重复：" + a.name);
     }
     return {};
   }
 
   std::string_view text_;
   size_t pos_ = 0;
+  std::vector<std::deque<xmlNode>> pending_{xmlMaxDepth + 1};  // indexed by depth
+  xmlBindingStack bindings_;
 };
 
 }  // namespace
@@ -295,17 +428,61 @@ result<xmlNode> parseXml(std::string_view document) {
 }
 
 xmlScope enterElement(const xmlScope& outer, const xmlNode& element) {
-  xmlScope inside = outer;
+  std::shared_ptr<xmlScopeFrame> frame;
+  auto own = [&]() -> xmlScopeFrame& {
+    if (!frame) frame = std::make_shared<xmlScopeFrame>(xmlScopeFrame{outer.frame, {}, {}});
+    return *frame;
+  };
   for (const xmlAttribute& a : element.attributes) {
+    std::string_view prefix = prefixOf(a.name);
     if (a.name == "xmlns") {
-      inside.namespaces[""] = a.value;
-    } else if (a.name.starts_with("xmlns:")) {
-      inside.namespaces[a.name.substr(6)] = a.value;
-    } else if (a.name.starts_with("xml:")) {
-      inside.xmlAttributes[a.name] = a.value;
+      own().namespaces[""] = a.value;
+    } else if (prefix == "xmlns" && localName(a.name) != "xml") {
+      own().namespaces[std::string(localName(a.name))] = a.value;
+    } else if (prefix == "xml") {
+      own().xmlAttributes[a.name] = a.value;
     }
   }
-  return inside;
+  return frame ? xmlScope{std::move(frame)} : outer;
+}
+
+std::optional<std::string_view> namespaceBinding(const xmlScope& scope, std::string_view prefix) {
+  for (const xmlScopeFrame* f = scope.frame.get(); f != nullptr; f = f->outer.get()) {
+    auto it = f->namespaces.find(prefix);
+    if (it != f->namespaces.end()) return it->second;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+xmlNameMap nearestOfEach(const xmlScope& scope, xmlNameMap xmlScopeFrame::*names) {
+  xmlNameMap out;
+  for (const xmlScopeFrame* f = scope.frame.get(); f != nullptr; f = f->outer.get())
+    for (const auto& [name, value] : f->*names) out.emplace(name, value);  // keeps the nearer
+  return out;
+}
+
+}  // namespace
+
+xmlNameMap namespacesInScope(const xmlScope& scope) {
+  return nearestOfEach(scope, &xmlScopeFrame::namespaces);
+}
+
+xmlNameMap xmlAttributesInScope(const xmlScope& scope) {
+  return nearestOfEach(scope, &xmlScopeFrame::xmlAttributes);
+}
+
+void xmlBindingStack::pop(std::string_view prefix) {
+  auto it = bound_.find(prefix);
+  it->second.pop_back();
+  if (it->second.empty()) bound_.erase(it);
+}
+
+std::optional<std::string_view> xmlBindingStack::find(std::string_view prefix) const {
+  auto it = bound_.find(prefix);
+  if (it == bound_.end()) return std::nullopt;
+  return it->second.back();
 }
 
 std::string_view localName(std::string_view qualifiedName) {
@@ -313,12 +490,15 @@ std::string_view localName(std::string_view qualifiedName) {
   return colon == std::string_view::npos ? qualifiedName : qualifiedName.substr(colon + 1);
 }
 
+std::string_view prefixOf(std::string_view qualifiedName) {
+  size_t colon = qualifiedName.find(':');
+  return colon == std::string_view::npos ? std::string_view() : qualifiedName.substr(0, colon);
+}
+
 std::string namespaceOf(const xmlNode& element, const xmlScope& inside) {
-  size_t colon = element.name.find(':');
-  std::string prefix = colon == std::string::npos ? "" : element.name.substr(0, colon);
+  std::string_view prefix = prefixOf(element.name);
   if (prefix == "xml") return std::string(xmlNamespaceUri);
-  auto it = inside.namespaces.find(prefix);
-  return it == inside.namespaces.end() ? "" : it->second;
+  return std::string(namespaceBinding(inside, prefix).value_or(""));
 }
 
 const std::string* findAttribute(const xmlNode& element, std::string_view name) {

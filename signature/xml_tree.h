@@ -1,12 +1,20 @@
 // A small XML reader for signatures.xml, which comes from outside: elements, attributes and text
-// only. It refuses what the format never holds and what makes parsers unsafe: document type
-// declarations (and with them any entity but the five predefined), processing instructions,
-// invalid UTF-8, undeclared prefixes, nesting deeper than xmlMaxDepth.
+// only. It refuses what the format never holds, what makes parsers unsafe and what canonical XML
+// has no answer for: document type declarations (and with them any entity but the five
+// predefined), processing instructions, invalid UTF-8, names that are not qualified names,
+// undeclared prefixes, two attributes with one expanded name, relative namespace URIs, bindings
+// of the xml and xmlns prefixes and namespaces, an encoding other than UTF-8, nesting deeper
+// than xmlMaxDepth, more than xmlMaxAttributes on an element. Time and memory are linear in
+// the document's size.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/error.h"
@@ -14,6 +22,9 @@
 namespace pel {
 
 inline constexpr int xmlMaxDepth = 64;
+// Attributes of one element, namespace declarations included: a signature's elements have three
+// at most.
+inline constexpr size_t xmlMaxAttributes = 256;
 
 struct xmlAttribute {
   std::string name;   // qualified, as written
@@ -29,15 +40,26 @@ struct xmlNode {
   std::vector<xmlNode> children;         // element
 };
 
-// What an element inherits from its ancestors: the namespace bindings in scope (prefix to URI,
-// "" for the default namespace, an empty URI where it was undeclared) and the xml:* attributes,
-// which inclusive canonical XML carries into a subset.
+using xmlNameMap = std::map<std::string, std::string, std::less<>>;
+
+// What one element declares: its namespace bindings (prefix to URI, "" for the default
+// namespace, an empty URI where it undeclares the default) and its xml:* attributes. An explicit
+// binding of the xml prefix, which always holds, is not kept.
+struct xmlScopeFrame {
+  std::shared_ptr<const xmlScopeFrame> outer;  // the nearest ancestor that declares anything
+  xmlNameMap namespaces;
+  xmlNameMap xmlAttributes;
+};
+
+// What an element inherits from its ancestors: the namespace bindings in scope and the xml:*
+// attributes, which inclusive canonical XML carries into a subset. Elements share the frames of
+// their ancestors; only an element that declares something adds one.
 struct xmlScope {
-  std::map<std::string, std::string> namespaces;
-  std::map<std::string, std::string> xmlAttributes;
+  std::shared_ptr<const xmlScopeFrame> frame;  // null: nothing in scope
 };
 
 inline constexpr std::string_view xmlNamespaceUri = "http://www.w3.org/XML/1998/namespace";
+inline constexpr std::string_view xmlnsNamespaceUri = "http://www.w3.org/2000/xmlns/";
 
 // The document element of `document`, which must be UTF-8 (an encoding declaration may only say
 // so). A message says where the document went wrong.
@@ -45,7 +67,29 @@ result<xmlNode> parseXml(std::string_view document);
 
 // The scope inside `element`, given the scope of its parent.
 xmlScope enterElement(const xmlScope& outer, const xmlNode& element);
+// The URI bound to `prefix` ("" for the default namespace) in `scope`: nullopt where nothing
+// binds it, empty where the default namespace is undeclared.
+std::optional<std::string_view> namespaceBinding(const xmlScope& scope, std::string_view prefix);
+// Everything in scope, the nearest declaration of each name winning.
+xmlNameMap namespacesInScope(const xmlScope& scope);
+xmlNameMap xmlAttributesInScope(const xmlScope& scope);
+
+// The namespace bindings in scope while a tree is walked from the top down: an element's
+// declarations are pushed when it is entered and popped when it is left, so that a lookup costs
+// the same at any depth. It holds views: what is pushed must outlive its pop.
+class xmlBindingStack {
+ public:
+  void push(std::string_view prefix, std::string_view uri) { bound_[prefix].push_back(uri); }
+  void pop(std::string_view prefix);
+  // As namespaceBinding.
+  std::optional<std::string_view> find(std::string_view prefix) const;
+
+ private:
+  std::unordered_map<std::string_view, std::vector<std::string_view>> bound_;
+};
+
 std::string_view localName(std::string_view qualifiedName);
+std::string_view prefixOf(std::string_view qualifiedName);  // "" when there is none
 // The element's namespace URI; `inside` is the scope inside it.
 std::string namespaceOf(const xmlNode& element, const xmlScope& inside);
 // The attribute's value, or nullptr when the element has none of that (qualified) name.

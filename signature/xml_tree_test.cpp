@@ -34,6 +34,12 @@ TEST(XmlTree, RefusesWhatTheFormatNeverHolds) {
   std::string deep;
   for (int i = 0; i <= xmlMaxDepth; ++i) deep += "<a>";
   for (int i = 0; i <= xmlMaxDepth; ++i) deep += "</a>";
+  auto withAttributes = [](size_t n) {
+    std::string e = "<a";
+    for (size_t i = 0; i < n; ++i) e += " a" + std::to_string(i) + "=''";
+    return e + "/>";
+  };
+  EXPECT_TRUE(parseXml(withAttributes(xmlMaxAttributes)).ok());
   const std::string bad[] = {
       "",
       "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>",
@@ -57,6 +63,7 @@ TEST(XmlTree, RefusesWhatTheFormatNeverHolds) {
       "<a><!-- x -- y --></a>",
       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>",
       deep,
+      withAttributes(xmlMaxAttributes + 1),
   };
   for (const std::string& document : bad) {
     result<xmlNode> root = parseXml(document);

@@ -156,12 +156,11 @@ std::string resigned(std::string document, std::string_view pkcs12, std::string_
   const std::string& data = reading->canonicalSignedInfo;
   size_t length = 0;
   if (EVP_DigestSignInit(context.get(), nullptr, digest, nullptr, key->key.get()) != 1 ||
-      EVP_DigestSign(context.get(), nullptr, &length,
-                     reinterpret_cast<const unsigned char*>(data.data()), data.size()) != 1)
+      EVP_DigestSign(context.get(), nullptr, &length, bytes(data), data.size()) != 1)
     fixtureFailure("signing");
   std::string signature(length, '\0');
   if (EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &length,
-                     reinterpret_cast<const unsigned char*>(data.data()), data.size()) != 1)
+                     bytes(data), data.size()) != 1)
     fixtureFailure("signing");
   signature.resize(length);
   replaceBetween(document, ">", "</SignatureValue>", base64Encode(signature, 64),

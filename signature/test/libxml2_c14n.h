@@ -1,0 +1,23 @@
+// libxml2's reading and canonical XML 1.0 of a document: the reference that the tests and the
+// fuzzer compare our reader and canonical form with. Build machine, tests only.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pel {
+
+struct libxml2Reading {
+  bool wellFormed = false;  // well-formed XML with well-formed namespaces, to libxml2
+  // Canonical XML 1.0 without comments (xmlC14NDocDumpMemory); nullopt where libxml2 refuses to
+  // canonicalise the document (a relative namespace URI, for one).
+  std::optional<std::string> canonical;
+};
+
+// The whole document, or with `apexXPath` (such as "/*/*[1]") the subset of that element and
+// everything below it, its attributes and namespace nodes included: the subset a same-document
+// reference selects.
+libxml2Reading libxml2Canonical(std::string_view document, const char* apexXPath = nullptr);
+
+}  // namespace pel
