@@ -408,7 +408,7 @@ TEST(LongPathName, ExpandsShortNamesUpToTheLongestExistingAncestor) {
   const std::string shortForm = narrow(std::wstring_view(buffer, length));
   ASSERT_NE(baseName(shortForm), baseName(folder)) << "no 8.3 name to expand";
   const fileSystemOperations fs = realFileSystemWithoutRetries();
-  for (const std::string& tail : {"", "Adobe", "Adobe\\CEP\\extensions"}) {
+  for (const char* tail : {"", "Adobe", "Adobe\\CEP\\extensions"}) {
     result<std::string> expanded = fs.longPathName(joinPath(shortForm, tail));
     ASSERT_TRUE(expanded.ok()) << expanded.err().message();
     EXPECT_EQ(expanded.value(), joinPath(folder, tail)) << tail;

@@ -182,7 +182,7 @@ struct oracleCase {
   std::string name;
   std::function<void(const fs::path&)> make;
   verdicts expected;
-  fs::path folder;
+  fs::path folder = {};
 };
 
 TEST(SignatureOracle, OurVerifierAndTheReferenceAgree) {
