@@ -266,6 +266,13 @@ error compareInstalls(const settings& s, const std::string& title,
                  std::to_string(expected.bytes) + " bytes; " + std::to_string(s.runs) +
                  " runs each)",
              contenders, results, "NSIS zlib");
+  if (results.count("pelmora engine (before)")) {
+    std::vector<double> ratios =
+        pairedRatios(results.at("pelmora engine").ms, results.at("pelmora engine (before)").ms);
+    std::printf(
+        "  pelmora engine to pelmora engine (before), run by run: median %.2f (quartiles %s)\n",
+        median(ratios), quartiles(ratios, "%.2f-%.2f").c_str());
+  }
   return {};
 }
 
