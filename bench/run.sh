@@ -11,6 +11,9 @@
 #   PEL_BENCH_OUT     generated extension, installers, results (build/bench)
 #   PEL_BENCH_PREFIX  Wine prefix used for every run           (build/bench/wineprefix)
 #   PEL_DISPLAY_NUMBER  first Xvfb display number to try       (97)
+#   PEL_BENCH_BEFORE  a git revision to compare with: its installer, engine and bare window are
+#                     built from that revision's files (in $PEL_BENCH_OUT/before-src and
+#                     before-win) and run in the same rounds as this tree's    (none)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -34,6 +37,22 @@ cmake -S . -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmak
   -DCMAKE_BUILD_TYPE=Release -DPEL_HOST_TOOLS="$host" >/dev/null
 programs=(pelmora-setup install_bench bench_compare bench_empty bench_window payload_bench)
 cmake --build "$win" -j "$jobs" --target "${programs[@]}" >/dev/null
+before=${PEL_BENCH_BEFORE:-}
+before_args=()
+if [ -n "$before" ]; then
+  # The other revision's files only, outside this repository's worktrees; its own build folder,
+  # with this build's payload compiled in, so that both install the very same bytes.
+  echo "bench: building $before for the comparison"
+  rm -rf "$out/before-src" "$out/programs-before"
+  mkdir -p "$out/before-src" "$out/programs-before"
+  git archive "$before" | tar -x -C "$out/before-src"
+  cmake -S "$out/before-src" -B "$out/before-win" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$out/before-src/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DPEL_HOST_TOOLS="$host" -DPEL_PAYLOAD="$win/payload.bin" >/dev/null
+  before_programs=(pelmora-setup install_bench bench_window)
+  cmake --build "$out/before-win" -j "$jobs" --target "${before_programs[@]}" >/dev/null
+  for p in "${before_programs[@]}"; do cp "$out/before-win/$p.exe" "$out/programs-before/"; done
+fi
 
 echo "bench: making the large extension and the NSIS installers"
 rm -rf "$out/large" "$out/programs" "$out/nsis"
@@ -74,7 +93,15 @@ winpath() { echo "Z:$(realpath "$1" | sed 's|/|\\|g')"; }
   echo
   echo "Extraction alone (payload_bench, inside one process):"
   wine "$out/programs/payload_bench.exe" "$runs" "$(winpath "$out/large-payload.bin")"
-  wine "$out/programs/bench_compare.exe" "$runs" "$(winpath "$out/programs")" \
+  if [ -n "$before" ]; then
+    before_args=(--before "$(winpath "$out/programs-before")")
+    x86_64-w64-mingw32-strip -o "$out/before-stripped.exe" "$out/before-win/pelmora-setup.exe"
+    # The same payload, picture and icon as this build's: only the code differs.
+    echo "  our code size of $before (the same measure)" \
+      "$(($(stat -c %s "$out/before-stripped.exe") - $(stat -c %s "$win/payload.bin") -
+        $(stat -c %s assets/guide.jpg) - $(stat -c %s assets/icon.ico))) bytes"
+  fi
+  wine "$out/programs/bench_compare.exe" "${before_args[@]}" "$runs" "$(winpath "$out/programs")" \
     "$(winpath "$out/nsis")" "$(winpath "$win/signed-extension")" "$(winpath "$out/large")" \
     "$(winpath "$out/large-payload.bin")"
   echo

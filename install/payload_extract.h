@@ -10,10 +10,11 @@
 namespace pel {
 
 // Unpacks `payload` (raw DEFLATE of the container) below the existing folder `target`: every
-// entry is tested, written as a new file, read back and tested again; then nothing may follow
-// the last entry and the five required entries must be on disk. None on success; on failure
-// the files and folders already written stay for the caller to remove. Keeps nothing between
-// calls. Every file-system call goes through `fs`.
+// entry is tested against its digest, written as a new file, and read back and compared byte for
+// byte with the tested bytes; then nothing may follow the last entry and the five required
+// entries must be on disk. None on success; on failure the files and folders already written
+// stay for the caller to remove. Keeps nothing between calls. Every file-system call goes
+// through `fs`.
 error extractPayload(std::string_view payload, const std::string& target,
                      const fileSystemOperations& fs = realFileSystem());
 

@@ -75,9 +75,11 @@ error readEntry(inflatedStream& in, sha256Hasher& hasher, const std::string& tar
   if (error err = sink.createFolders(parentPath(path))) return err;
   if (error err = sink.writeNewFile(path, data)) return err;
 
+  // The bytes in memory have just matched the digest, so the file is compared with them byte for
+  // byte: as strict as a second digest, and it spares hashing every byte twice.
   result<std::string> written = sink.readFile(path);
   if (!written.ok()) return errorf(payloadWriteUnreadable, name, written.err());
-  if (!digestMatches(hasher, written.value(), stored)) return errorf(payloadWriteMismatch, name);
+  if (written.value() != data) return errorf(payloadWriteMismatch, name);
   return {};
 }
 

@@ -32,8 +32,9 @@ class payloadSink {
 };
 
 // Inflates `payload` and writes every entry below `target` through `sink`, each entry tested in
-// memory before it is written and read back after; then applies the end rule and looks for the
-// required entries. On failure whatever was written stays.
+// memory against its digest before it is written, then read back and compared with the tested
+// bytes; then applies the end rule and looks for the required entries. On failure whatever was
+// written stays.
 error readPayload(std::string_view payload, const std::string& target, payloadSink& sink);
 
 // The path of an entry below `target`: "/" becomes "\", joined and cleaned.

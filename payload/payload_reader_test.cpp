@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "payload/payload_format.h"
 #include "payload/payload_memory_sink.h"
 #include "payload/test/payload_test_cases.h"
@@ -79,7 +81,7 @@ class recordingSink : public memorySink {
   result<std::string> readFile(const std::string& path) override {
     log.push_back("read " + path);
     result<std::string> data = memorySink::readFile(path);
-    if (data.ok() && path == spoil) data.value() += "?";
+    if (data.ok() && path == spoil) spoiling(data.value());
     if (path == fail) return systemError(5);
     return data;
   }
@@ -89,6 +91,7 @@ class recordingSink : public memorySink {
   }
   std::vector<std::string> log;
   std::string spoil, fail;
+  std::function<void(std::string&)> spoiling = [](std::string& data) { data += "?"; };
 };
 
 TEST(PayloadReader, EachEntryIsWrittenAndReadBackBeforeTheNextAndRequiredOnesLast) {
@@ -107,24 +110,33 @@ TEST(PayloadReader, EachEntryIsWrittenAndReadBackBeforeTheNextAndRequiredOnesLas
   EXPECT_EQ(sink.log, want);
 }
 
-// Bytes that differ say only that; a read that fails keeps the platform's reason, so that a file a
-// scanner blocked reads as that and not as a damaged download.
+// Bytes that differ say only that, whether the file came back longer, shorter or changed in place
+// at its own length; a read that fails keeps the platform's reason, so that a file a scanner
+// blocked reads as that and not as a damaged download.
 TEST(PayloadReader, ReadBackThatDiffersOrFails) {
-  for (bool spoil : {true, false}) {
+  const std::string spoiled = entryPath(target, "host/bridge.jsxbin");
+  const std::vector<std::function<void(std::string&)>> spoilings = {
+      [](std::string& data) { data += "?"; },
+      [](std::string& data) { data.pop_back(); },
+      [](std::string& data) { data[data.size() / 2] ^= 1; },
+  };
+  for (const auto& spoiling : spoilings) {
     recordingSink sink;
-    (spoil ? sink.spoil : sink.fail) = entryPath(target, "host/bridge.jsxbin");
+    sink.spoil = spoiled;
+    sink.spoiling = spoiling;
     error err = readPayload(deflated(containerOf(requiredEntries())), target, sink);
-    if (spoil) {
-      EXPECT_EQ(err.message(), "安装文件写入校验失败 host/bridge.jsxbin");
-      EXPECT_EQ(err.systemCode(), 0u);
-    } else {
-      EXPECT_EQ(err.message(),
-                "安装文件写入校验失败 host/bridge.jsxbin：" + systemError(5).message());
-      EXPECT_TRUE(isSystemError(err, 5));
-    }
+    EXPECT_EQ(err.message(), "安装文件写入校验失败 host/bridge.jsxbin");
+    EXPECT_EQ(err.systemCode(), 0u);
     // Nothing after the failing entry is touched.
-    EXPECT_EQ(sink.log.back(), "read " + sink.spoil + sink.fail);
+    EXPECT_EQ(sink.log.back(), "read " + spoiled);
   }
+
+  recordingSink sink;
+  sink.fail = spoiled;
+  error err = readPayload(deflated(containerOf(requiredEntries())), target, sink);
+  EXPECT_EQ(err.message(), "安装文件写入校验失败 host/bridge.jsxbin：" + systemError(5).message());
+  EXPECT_TRUE(isSystemError(err, 5));
+  EXPECT_EQ(sink.log.back(), "read " + spoiled);
 }
 
 TEST(PayloadReader, EntryPathUsesBackslashes) {

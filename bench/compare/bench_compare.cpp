@@ -2,11 +2,16 @@
 // install a whole process into a fresh profile, the contenders alternating run by run; then the
 // start-up of the installer window; then where our install's time goes.
 //
-//   bench_compare <runs> <programs folder> <NSIS folder> <shipped extension folder>
-//                 <large extension folder> <large payload file> [<parts>]
+//   bench_compare [--before <programs folder>] <runs> <programs folder> <NSIS folder>
+//                 <shipped extension folder> <large extension folder> <large payload file>
+//                 [<parts>]
 //
 // <parts> picks what to run, separated by commas: shipped, large, startup, phases (all of them
 // when left out).
+//
+// With --before, a second build's install_bench.exe, pelmora-setup.exe and bench_window.exe run
+// as contenders of their own in the same rounds, so that a before/after figure comes from one
+// run whose load both sides shared.
 //
 // The programs folder holds install_bench.exe, bench_empty.exe, bench_window.exe and
 // pelmora-setup.exe; the NSIS folder holds nsis-zlib.exe, nsis-lzma.exe, nsis-zlib-large.exe and
@@ -23,6 +28,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
@@ -62,6 +68,7 @@ struct sample {
 struct settings {
   int runs = 9;
   std::string programs, nsis, shippedSource, largeSource, largePayload;
+  std::string before;  // programs folder of the build to compare with; empty for none
   std::string parts = "shipped,large,startup,phases";
   std::string work;
   // NSIS takes the roaming folder from the shell, which under Wine ignores both the AppData and
@@ -95,6 +102,23 @@ double minimum(const std::vector<double>& values) {
 
 double maximum(const std::vector<double>& values) {
   return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+// The value below which `fraction` of `values` lie, interpolated between neighbours.
+double quantile(std::vector<double> values, double fraction) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  double at = fraction * double(values.size() - 1);
+  size_t below = size_t(at);
+  size_t above = std::min(below + 1, values.size() - 1);
+  return values[below] + (values[above] - values[below]) * (at - double(below));
+}
+
+// The middle half of the values: the spread that one slow round does not move.
+std::string quartiles(const std::vector<double>& values, const char* format) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, quantile(values, 0.25), quantile(values, 0.75));
+  return text;
 }
 
 // A value "name=number" from the engine's output line; nullopt when it is not there.
@@ -182,25 +206,36 @@ struct series {
 
 // Run by run ratios: each round's contenders ran back to back, so a ratio within a round is
 // spared most of the drift in the machine's load that medians of separate series still carry.
-double pairedRatio(const std::vector<double>& values, const std::vector<double>& reference) {
+std::vector<double> pairedRatios(const std::vector<double>& values,
+                                 const std::vector<double>& reference) {
   std::vector<double> ratios;
   for (size_t i = 0; i < values.size() && i < reference.size(); ++i)
     ratios.push_back(values[i] / reference[i]);
-  return median(ratios);
+  return ratios;
+}
+
+std::vector<double> pairedDifferences(const std::vector<double>& values,
+                                      const std::vector<double>& reference) {
+  std::vector<double> differences;
+  for (size_t i = 0; i < values.size() && i < reference.size(); ++i)
+    differences.push_back(values[i] - reference[i]);
+  return differences;
 }
 
 void printTable(const std::string& title, const std::vector<contender>& contenders,
                 const std::map<std::string, series>& results, const std::string& reference) {
   std::printf("\n%s\n", title.c_str());
-  std::printf("  %-26s %9s %8s %8s %10s %9s %9s %13s\n", "contender", "median ms", "min ms",
-              "max ms", "peak WS MB", "ratio to", "paired", "inside ms/MB");
-  std::printf("  %-26s %9s %8s %8s %10s %9s %9s\n", "", "", "", "", "", reference.c_str(), "ratio");
+  std::printf("  %-33s %9s %8s %8s %10s %9s %9s %11s %13s\n", "contender", "median ms", "min ms",
+              "max ms", "peak WS MB", "ratio to", "paired", "paired", "inside ms/MB");
+  std::printf("  %-33s %9s %8s %8s %10s %9s %9s %11s\n", "", "", "", "", "", reference.c_str(),
+              "ratio", "quartiles");
   const series& base = results.at(reference);
   for (const contender& c : contenders) {
     const series& r = results.at(c.name);
-    std::printf("  %-26s %9.1f %8.1f %8.1f %10.1f %9.2f %9.2f", c.name.c_str(), median(r.ms),
+    std::vector<double> ratios = pairedRatios(r.ms, base.ms);
+    std::printf("  %-33s %9.1f %8.1f %8.1f %10.1f %9.2f %9.2f %11s", c.name.c_str(), median(r.ms),
                 minimum(r.ms), maximum(r.ms), median(r.peakMb), median(r.ms) / median(base.ms),
-                pairedRatio(r.ms, base.ms));
+                median(ratios), quartiles(ratios, "%.2f-%.2f").c_str());
     if (c.kind == contenderKind::engine)
       std::printf("  %6.1f/%5.1f", median(r.innerMs), median(r.innerPeakMb));
     std::printf("\n");
@@ -231,6 +266,13 @@ error compareInstalls(const settings& s, const std::string& title,
                  std::to_string(expected.bytes) + " bytes; " + std::to_string(s.runs) +
                  " runs each)",
              contenders, results, "NSIS zlib");
+  if (results.count("pelmora engine (before)")) {
+    std::vector<double> ratios =
+        pairedRatios(results.at("pelmora engine").ms, results.at("pelmora engine (before)").ms);
+    std::printf(
+        "  pelmora engine to pelmora engine (before), run by run: median %.2f (quartiles %s)\n",
+        median(ratios), quartiles(ratios, "%.2f-%.2f").c_str());
+  }
   return {};
 }
 
@@ -292,28 +334,35 @@ error enginePhases(const settings& s, const std::string& title, const contender&
   return {};
 }
 
-// pelmora-setup.exe against the least window program, alternating run by run.
+// pelmora-setup.exe against the least window program that draws the same texts, alternating run
+// by run; with a build to compare with, its two programs take their turns in the same rounds.
 error compareStartup(const settings& s) {
   struct windowProgram {
     std::string name;
     std::string program;
     const wchar_t* windowClass;
+    bool installer;
     std::vector<double> shown, painted, peakMb;
   };
-  std::vector<windowProgram> programs = {
-      {"pelmora-setup.exe",
-       joinPath(s.programs, "pelmora-setup.exe"),
-       L"Tovane.Pelmora.SetupWindow",
-       {},
-       {},
-       {}},
-      {"bench_window.exe (baseline)",
-       joinPath(s.programs, "bench_window.exe"),
-       L"Tovane.Pelmora.BenchWindow",
-       {},
-       {},
-       {}},
+  std::vector<windowProgram> programs;
+  auto add = [&](const std::string& folder, const std::string& side) {
+    programs.push_back({"pelmora-setup.exe" + side,
+                        joinPath(folder, "pelmora-setup.exe"),
+                        L"Tovane.Pelmora.SetupWindow",
+                        true,
+                        {},
+                        {},
+                        {}});
+    programs.push_back({"bench_window.exe" + side,
+                        joinPath(folder, "bench_window.exe"),
+                        L"Tovane.Pelmora.BenchWindow",
+                        false,
+                        {},
+                        {},
+                        {}});
   };
+  add(s.programs, "");
+  if (!s.before.empty()) add(s.before, " (before)");
   for (int round = -1; round < s.runs; ++round) {
     for (size_t j = 0; j < programs.size(); ++j) {
       windowProgram& p = programs[(size_t(round + 1) + j) % programs.size()];
@@ -337,15 +386,29 @@ error compareStartup(const settings& s) {
     std::printf("  %-28s %10.1f %10.1f %10.1f %10.1f %10.1f\n", p.name.c_str(), median(p.shown),
                 median(p.painted), minimum(p.painted), maximum(p.painted), median(p.peakMb));
   }
-  std::vector<double> beyond;
-  for (size_t i = 0; i < programs[0].painted.size() && i < programs[1].painted.size(); ++i)
-    beyond.push_back(programs[0].painted[i] - programs[1].painted[i]);
-  std::printf("  %s to its painted window beyond the bare window, run by run: median %+.1f ms\n",
-              programs[0].name.c_str(), median(beyond));
+  // bench_window.exe draws the installer's texts in its fonts, so a gap to it is our program's own
+  // cost; a bench_window.exe of an older build may not.
+  for (const windowProgram& installer : programs) {
+    if (!installer.installer) continue;
+    for (const windowProgram& bare : programs) {
+      if (bare.installer) continue;
+      std::vector<double> gaps = pairedDifferences(installer.painted, bare.painted);
+      std::printf("  %s painted beyond %s, run by run: median %+.1f ms (quartiles %s)\n",
+                  installer.name.c_str(), bare.name.c_str(), median(gaps),
+                  quartiles(gaps, "%+.1f to %+.1f ms").c_str());
+    }
+  }
   return {};
 }
 
 int run(settings s) {
+  // Wine starts its desktop process (explorer.exe) for the first program that asks for the
+  // desktop, handing it that program's standard handles, and ends it only after the last program
+  // of the prefix has ended. Started by an NSIS installer, it kept that run's captured output file
+  // open, and with it the work folder, until after this program had ended (system error 145 on
+  // removing the folder). Asking for the desktop here, before any child runs, starts it with this
+  // program's own handles, which lie outside the work folder.
+  GetDesktopWindow();
   const test::temporaryFolder work("pel-bench-");
   s.work = work.path();
   s.nsisKeyExisted = test::keyExists(nsisDebugKey);
@@ -374,6 +437,13 @@ int run(settings s) {
       {"NSIS zlib", contenderKind::nsis, joinPath(s.nsis, "nsis-zlib-large.exe"), ""},
       {"NSIS solid LZMA", contenderKind::nsis, joinPath(s.nsis, "nsis-lzma-large.exe"), ""},
   };
+  if (!s.before.empty()) {
+    std::string older = joinPath(s.before, "install_bench.exe");
+    shipped.insert(shipped.begin() + 1,
+                   {"pelmora engine (before)", contenderKind::engine, older, ""});
+    large.insert(large.begin() + 1,
+                 {"pelmora engine (before)", contenderKind::engine, older, s.largePayload});
+  }
   auto wanted = [&](const std::string& part) {
     return ("," + s.parts + ",").find("," + part + ",") != std::string::npos;
   };
@@ -399,13 +469,19 @@ int run(settings s) {
 }  // namespace pel
 
 int wmain(int argc, wchar_t** argv) {
+  pel::settings s;
+  if (argc >= 3 && std::wstring_view(argv[1]) == L"--before") {
+    s.before = pel::narrow(argv[2]);
+    argc -= 2;
+    argv += 2;
+  }
   if (argc != 7 && argc != 8) {
     std::fprintf(stderr,
-                 "usage: bench_compare <runs> <programs folder> <NSIS folder> <shipped extension "
-                 "folder> <large extension folder> <large payload file> [<parts>]\n");
+                 "usage: bench_compare [--before <programs folder>] <runs> <programs folder> "
+                 "<NSIS folder> <shipped extension folder> <large extension folder> <large "
+                 "payload file> [<parts>]\n");
     return 2;
   }
-  pel::settings s;
   s.runs = std::max(1, _wtoi(argv[1]));
   s.programs = pel::narrow(argv[2]);
   s.nsis = pel::narrow(argv[3]);

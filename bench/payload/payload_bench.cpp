@@ -2,7 +2,7 @@
 // incompressible data, the inflated container just under the limit) and on any payload files
 // given, each several times into fresh folders, and reports the median time, the inflated
 // throughput and the peak working set. Then where the time goes: inflating alone, the SHA-256
-// passes alone, and the whole reader with an in-memory file system, whose difference to the real
+// pass alone, and the whole reader with an in-memory file system, whose difference to the real
 // extraction is the time spent in the Win32 file calls.
 //
 // Each payload is extracted in a child process of its own, so that its peak working set holds
@@ -115,8 +115,9 @@ int runChild(const std::string& label, const std::string& payloadFile, int runs,
   memory.cb = sizeof memory;
   GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
 
-  // Where the time goes: the same inflating, and the two SHA-256 passes over every byte, without
-  // the file system. Measured after the peak working set was read, in 64 KiB pieces.
+  // Where the time goes: the same inflating, and the one SHA-256 pass over every byte (the bytes
+  // read back are compared, not hashed), without the file system. Measured after the peak working
+  // set was read, in 64 KiB pieces.
   std::vector<double> inflating, hashing, inMemory;
   std::vector<char> chunk(1 << 16);
   sha256Hasher hasher;
@@ -129,8 +130,8 @@ int runChild(const std::string& label, const std::string& payloadFile, int runs,
       }
     }
     QueryPerformanceCounter(&middle);
-    for (size_t done = 0; done < 2 * inflated; done += chunk.size()) {
-      std::string_view piece(chunk.data(), std::min(chunk.size(), 2 * inflated - done));
+    for (size_t done = 0; done < inflated; done += chunk.size()) {
+      std::string_view piece(chunk.data(), std::min(chunk.size(), inflated - done));
       if (!hasher.digest(piece).ok()) return 1;
     }
     QueryPerformanceCounter(&end);
@@ -157,12 +158,13 @@ int runChild(const std::string& label, const std::string& payloadFile, int runs,
       seconds.back() * 1e3, double(inflated) / median / 1e6,
       double(memory.PeakWorkingSetSize) / (1024.0 * 1024.0));
   std::printf(
-      "%-8s   of which: inflate %.2f ms, SHA-256 twice %.2f ms (%.0f MB/s), file system "
+      "%-8s   of which: inflate %.2f ms, SHA-256 once %.2f ms (%.0f MB/s), file system "
       "and the rest %.2f ms\n",
-      label.c_str(), inflateMedian * 1e3, hashMedian * 1e3,
-      2.0 * double(inflated) / hashMedian / 1e6, (median - inflateMedian - hashMedian) * 1e3);
+      label.c_str(), inflateMedian * 1e3, hashMedian * 1e3, double(inflated) / hashMedian / 1e6,
+      (median - inflateMedian - hashMedian) * 1e3);
   std::printf(
-      "%-8s   the reader into memory (inflate, digests, copies) %.2f ms, so the Win32 file "
+      "%-8s   the reader into memory (inflate, digest, comparison, copies) %.2f ms, so the Win32 "
+      "file "
       "calls %.2f ms\n",
       label.c_str(), memoryMedian * 1e3, (median - memoryMedian) * 1e3);
   std::fflush(stdout);
