@@ -5,17 +5,36 @@
 #
 #   cmake -DPACKER=<pelmora-payload> -DSOURCE=<extension folder> -DSIGNED=<the copy>
 #         -DPFX=<PKCS#12 file> -DPASSWORD_FILE=<its password file> [-DTIMESTAMP_URL=<url>]
-#         -DPAYLOAD=<payload file> -P pack_panel.cmake
+#         -DPAYLOAD=<payload file> [-DSOURCE_NAME=<the source folder as the maker knows it>]
+#         -P pack_panel.cmake
 #
+# A refusal names the file under SOURCE_NAME (assets/extension), the folder the maker edits,
+# rather than its copy, and says what to do; it leaves neither the copy nor a payload behind, so
+# that no earlier payload passes for this one.
 # With TIMESTAMP_URL the signature gets that authority's RFC 3161 time stamp; when the authority
 # does not give one, the build says so and signs without it, as the release's Authenticode
 # signing does.
+include(${CMAKE_CURRENT_LIST_DIR}/refusal.cmake)
 foreach(var PACKER SOURCE SIGNED PFX PASSWORD_FILE PAYLOAD)
   if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
     message(FATAL_ERROR "${var} is not set")
   endif()
 endforeach()
+if(NOT SOURCE_NAME)
+  set(SOURCE_NAME ${SOURCE})
+endif()
 
+# refuse(what, output, advice): the tool's message with the copy's paths as the source's.
+function(refuse what out advice)
+  file(REMOVE_RECURSE ${SIGNED})
+  string(STRIP "${out}" out)
+  string(REPLACE "${SIGNED}/" "${SOURCE_NAME}/" out "${out}")
+  string(REPLACE "${SIGNED}" "${SOURCE_NAME}" out "${out}")
+  string(REPLACE "\n" " " out "${out}")
+  pel_refuse("${what}: ${out}. ${advice}")
+endfunction()
+
+file(REMOVE ${PAYLOAD})
 file(REMOVE_RECURSE ${SIGNED})
 file(MAKE_DIRECTORY ${SIGNED})
 file(COPY ${SOURCE}/ DESTINATION ${SIGNED})
@@ -35,12 +54,14 @@ if(NOT status EQUAL 0)
   # The signer writes nothing when it fails, so the copy is still unsigned here.
   execute_process(COMMAND ${sign} ${SIGNED} RESULT_VARIABLE status ERROR_VARIABLE out)
   if(NOT status EQUAL 0)
-    message(FATAL_ERROR "signing the panel with ${PFX} failed: ${out}")
+    refuse("signing the panel in ${SOURCE_NAME} failed" "${out}"
+           "Rename or remove the file named in ${SOURCE_NAME}, or use the certificate as the message says, and build again")
   endif()
 endif()
 
 execute_process(COMMAND ${PACKER} pack ${SIGNED} ${PAYLOAD} RESULT_VARIABLE status
                 ERROR_VARIABLE out)
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "packing the panel failed: ${out}")
+  refuse("packing the panel in ${SOURCE_NAME} failed" "${out}"
+         "Add, rename or remove the file named in ${SOURCE_NAME} as the message says, and build again")
 endif()
