@@ -1,10 +1,12 @@
 // One install with the real pelmora-setup.exe, as a user makes it, left in place for a script to
 // look at (e2e/panel_signature_test.sh checks the installed panel's signature):
 //
-//   e2e_install <pelmora-setup.exe> <roaming profile folder>
+//   e2e_install <pelmora-setup.exe> <roaming profile folder> [<screenshot.png>]
 //
 // starts the installer with `AppData` pointing at the folder, presses 安装, waits for 安装完成 and
-// presses 完成. The host's debug-mode keys that the installer writes in this prefix's registry are
+// presses 完成. It prints the window's texts as the user saw them, one line each in UTF-8 ("title:",
+// "note:" with the completion note's lines joined by " / "), and saves the completion view as a
+// PNG when a file is named. The host's debug-mode keys that the installer writes in this prefix's registry are
 // put back as they were. Exit status 0 when the install succeeded and the program ended with 0;
 // 1 otherwise, with what went wrong on standard error; 2 for a usage error.
 #include <windows.h>
@@ -17,6 +19,7 @@
 
 #include "base/utf.h"
 #include "e2e/installer_process.h"
+#include "e2e/screenshot.h"
 #include "e2e/setup_window.h"
 #include "e2e/test_profile.h"
 #include "e2e/window_driver.h"
@@ -37,7 +40,21 @@ std::wstring statusOf(HWND window) {
   return texts.size() > 2 ? windowText(texts[2]) : std::wstring();
 }
 
-int install(const std::wstring& setup, const std::wstring& appData) {
+// The detail line: the fourth static control of the window.
+std::wstring detailOf(HWND window) {
+  const std::vector<HWND> texts = childrenOfClass(window, L"Static");
+  return texts.size() > 3 ? windowText(texts[3]) : std::wstring();
+}
+
+void printLine(const std::string& name, std::wstring text) {
+  for (size_t at = text.find(L"\r\n"); at != std::wstring::npos; at = text.find(L"\r\n"))
+    text.replace(at, 2, L" / ");
+  const std::string line = name + ": " + narrow(text) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+
+int install(const std::wstring& setup, const std::wstring& appData, const wchar_t* screenshot) {
   result<childProcess> started = startProcess(setup, L"", environmentWithAppData(appData));
   if (!started.ok()) return fail("cannot start " + narrow(setup) + ": " + started.err().message());
   const childProcess process = std::move(started).value();
@@ -63,6 +80,16 @@ int install(const std::wstring& setup, const std::wstring& appData) {
   // The button is enabled last, once the completion view is built.
   if (!waitUntil([&] { return IsWindowEnabled(GetDlgItem(window, actionId)) != FALSE; }, 10s))
     return fail("完成 was not enabled");
+  const std::vector<HWND> texts = childrenOfClass(window, L"Static");
+  printLine("title", texts.empty() ? std::wstring() : windowText(texts.front()));
+  printLine("note", detailOf(window));
+  if (screenshot != nullptr) {
+    // The window has grown and moved: let it paint its new layout first.
+    UpdateWindow(window);
+    Sleep(500);
+    if (error err = saveScreenshot(boundsOf({window}), screenshot))
+      return fail("the screenshot failed: " + err.message());
+  }
   pressButton(GetDlgItem(window, actionId));
   const std::optional<DWORD> exit = process.waitForExit(30s);
   if (!exit) return fail("the program did not end after 完成");
@@ -74,12 +101,13 @@ int install(const std::wstring& setup, const std::wstring& appData) {
 }  // namespace pel::e2e
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: e2e_install <pelmora-setup.exe> <roaming profile folder>\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr,
+                 "usage: e2e_install <pelmora-setup.exe> <roaming profile folder> [<screenshot.png>]\n");
     return 2;
   }
   const pel::e2e::csxsKeys keysBefore = pel::e2e::csxsKeys::record();
-  const int status = pel::e2e::install(argv[1], argv[2]);
+  const int status = pel::e2e::install(argv[1], argv[2], argc == 4 ? argv[3] : nullptr);
   keysBefore.restore();
   return status;
 }

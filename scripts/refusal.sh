@@ -19,8 +19,14 @@ pel_refusal_reason() {
     reason=$(awk '/^CMake Error/ { keep = 1 } /^-- / { keep = 0 } keep { print }' "$log")
   fi
   [ -n "$reason" ] || reason=$(tail -n 15 "$log")
-  grep -v -e '^CMake Error at .*:$' -e '^Call Stack' -e '^ *$' -e '^-- Configuring incomplete' \
-    <<<"$reason" | sed 's/^ *//'
+  # CMake's framing: its header line, its call stack (indented lines after "Call Stack"), blank
+  # lines and the configure's closing note.
+  awk '
+    /^CMake Error at .*:$/ || /^ *$/ || /^-- Configuring incomplete/ { next }
+    /^Call Stack/ { stack = 1; next }
+    stack && /^  / { next }
+    { stack = 0; sub(/^ +/, ""); print }
+  ' <<<"$reason"
 }
 
 # pel_refused <who> <log>: ends a failed build: the log's place, then the reason, last.
