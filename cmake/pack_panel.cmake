@@ -24,15 +24,35 @@ if(NOT SOURCE_NAME)
   set(SOURCE_NAME ${SOURCE})
 endif()
 
-# refuse(what, output, advice): the tool's message with the copy's paths as the source's.
-function(refuse what out advice)
+# refuse(what, output): the tool's message with the copy's paths as the source's, and what to do
+# about the file it names: one of the folder's files is renamed or removed, a missing one added.
+function(refuse what out)
   file(REMOVE_RECURSE ${SIGNED})
   string(STRIP "${out}" out)
   string(REPLACE "${SIGNED}/" "${SOURCE_NAME}/" out "${out}")
   string(REPLACE "${SIGNED}" "${SOURCE_NAME}" out "${out}")
   string(REPLACE "\n" " " out "${out}")
+  file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${SOURCE} ${SOURCE}/*)
+  set(named "")
+  foreach(f ${files})
+    string(FIND "${out}" "${f}" at)
+    string(LENGTH "${f}" length)
+    string(LENGTH "${named}" longest)
+    if(NOT at EQUAL -1 AND length GREATER longest)
+      set(named "${f}")
+    endif()
+  endforeach()
+  if(named)
+    set(advice "Rename or remove ${SOURCE_NAME}/${named}, then build again")
+  elseif(out MATCHES "${missing_entry}(.+)$")
+    set(advice "Add ${SOURCE_NAME}/${CMAKE_MATCH_1}, then build again")
+  else()
+    set(advice "Change ${SOURCE_NAME} as the message says, then build again")
+  endif()
   pel_refuse("${what}: ${out}. ${advice}")
 endfunction()
+# The packer's words for a required entry that the folder lacks (payload/payload_format.h).
+set(missing_entry "安装包缺少 ")
 
 file(REMOVE ${PAYLOAD})
 file(REMOVE_RECURSE ${SIGNED})
@@ -54,14 +74,12 @@ if(NOT status EQUAL 0)
   # The signer writes nothing when it fails, so the copy is still unsigned here.
   execute_process(COMMAND ${sign} ${SIGNED} RESULT_VARIABLE status ERROR_VARIABLE out)
   if(NOT status EQUAL 0)
-    refuse("signing the panel in ${SOURCE_NAME} failed" "${out}"
-           "Rename or remove the file named in ${SOURCE_NAME}, or use the certificate as the message says, and build again")
+    refuse("signing the panel in ${SOURCE_NAME} with ${PFX} failed" "${out}")
   endif()
 endif()
 
 execute_process(COMMAND ${PACKER} pack ${SIGNED} ${PAYLOAD} RESULT_VARIABLE status
                 ERROR_VARIABLE out)
 if(NOT status EQUAL 0)
-  refuse("packing the panel in ${SOURCE_NAME} failed" "${out}"
-         "Add, rename or remove the file named in ${SOURCE_NAME} as the message says, and build again")
+  refuse("packing the panel in ${SOURCE_NAME} failed" "${out}")
 endif()
