@@ -4,11 +4,11 @@
 //   e2e_install <pelmora-setup.exe> <roaming profile folder> [<screenshot.png>]
 //
 // starts the installer with `AppData` pointing at the folder, presses 安装, waits for 安装完成 and
-// presses 完成. It prints the window's texts as the user saw them, one line each in UTF-8 ("title:",
-// "note:" with the completion note's lines joined by " / "), and saves the completion view as a
-// PNG when a file is named. The host's debug-mode keys that the installer writes in this prefix's registry are
-// put back as they were. Exit status 0 when the install succeeded and the program ended with 0;
-// 1 otherwise, with what went wrong on standard error; 2 for a usage error.
+// presses 完成. It prints the window's texts as the user saw them, one line each in UTF-8
+// ("title:", "note:" with the completion note's lines joined by " / "), and saves the completion
+// view as a PNG when a file is named. The host's debug-mode keys that the installer writes in this
+// prefix's registry are put back as they were. Exit status 0 when the install succeeded and the
+// program ended with 0; 1 otherwise, with what went wrong on standard error; 2 for a usage error.
 #include <windows.h>
 
 #include <chrono>
@@ -102,8 +102,9 @@ int install(const std::wstring& setup, const std::wstring& appData, const wchar_
 
 int wmain(int argc, wchar_t** argv) {
   if (argc != 3 && argc != 4) {
-    std::fprintf(stderr,
-                 "usage: e2e_install <pelmora-setup.exe> <roaming profile folder> [<screenshot.png>]\n");
+    std::fprintf(
+        stderr,
+        "usage: e2e_install <pelmora-setup.exe> <roaming profile folder> [<screenshot.png>]\n");
     return 2;
   }
   const pel::e2e::csxsKeys keysBefore = pel::e2e::csxsKeys::record();

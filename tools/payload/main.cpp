@@ -48,8 +48,9 @@ constexpr const char* usage =
     "                            [--timestamp-roots <pem>] <folder>   (native build)\n"
     "       pelmora-payload list <payload | installer>\n"
     "       pelmora-payload show <payload | installer> <entry>\n"
-    "       pelmora-payload verify [--timestamp-roots <pem>] <payload | installer | signed folder>\n"
-    "       pelmora-payload extract <payload> <empty folder>   (Windows build)\n";
+    "       pelmora-payload verify [--timestamp-roots <pem>] <payload | installer | signed "
+    "folder>\n"
+    "       pelmora-payload extract <payload | installer> <empty folder>   (Windows build)\n";
 
 #ifdef _WIN32
 constexpr const char* noSignatureLibrary =
@@ -264,7 +265,7 @@ int sign(const commandLine& line, const std::vector<std::string>& args,
 
 int extract(const fs::path& input, const std::string& target) {
 #ifdef _WIN32
-  result<std::string> payload = readWholeFile(input);
+  result<std::string> payload = readContainer(input);
   if (!payload.ok()) return refuse(payload.err());
   if (error err = extractPayload(payload.value(), target)) return refuse(err);
   return 0;

@@ -33,7 +33,9 @@ constexpr uint32_t subdirectoryBit = 0x80000000;
 constexpr uint32_t peSignature = 0x00004550;  // "PE\0\0"
 constexpr uint32_t resourceDirectoryIndex = 2;
 
-error malformed(std::string_view what) { return errorf(notAnExecutable, what); }
+error malformed(std::string_view what) {
+  return errorf(notAnExecutable, what);
+}
 
 // The file offset of `rva`, where `size` bytes at it lie in one section's raw data.
 std::optional<uint64_t> fileOffset(const std::vector<section>& sections, uint32_t rva,
@@ -71,7 +73,9 @@ result<std::optional<uint32_t>> directoryEntry(const reader& r, uint64_t base, u
 
 }  // namespace
 
-bool looksLikeExecutable(std::string_view image) { return image.starts_with("MZ"); }
+bool looksLikeExecutable(std::string_view image) {
+  return image.starts_with("MZ");
+}
 
 result<std::optional<std::string_view>> findResource(std::string_view image, uint16_t type,
                                                      uint16_t id) {

@@ -40,7 +40,8 @@ std::string imageWith(uint16_t type, uint16_t id, const std::string& data) {
   put32(image, section + 16, static_cast<uint32_t>(dataAt + data.size()));
   put32(image, section + 20, raw);
   // Each directory: 16 bytes of header, then its one numbered entry.
-  const uint32_t levels[][3] = {{0x00, type, 0x80000018}, {0x18, id, 0x80000030}, {0x30, 0x804, 0x48}};
+  const uint32_t levels[][3] = {
+      {0x00, type, 0x80000018}, {0x18, id, 0x80000030}, {0x30, 0x804, 0x48}};
   for (const auto& [at, name, offset] : levels) {
     put16(image, raw + at + 14, 1);
     put32(image, raw + at + 16, name);
