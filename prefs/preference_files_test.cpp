@@ -388,8 +388,9 @@ TEST_F(PreferenceFilesTest, AFailedReplacementNeverLeavesTheFileMissingOrATempor
     EXPECT_EQ(test::readFile(copy), original) << c.what;
     const std::vector<std::string> temporary = temporaryFiles(parentPath(path));
     EXPECT_EQ(temporary.size(), c.temporaryKept ? 1u : 0u) << c.what;
-    if (c.temporaryKept && temporary.size() == 1)
+    if (c.temporaryKept && temporary.size() == 1) {
       EXPECT_EQ(test::readFile(joinPath(parentPath(path), temporary[0])), wanted) << c.what;
+    }
     // The warning shows whenever the file is not as wanted, a file left missing included.
     EXPECT_EQ(scriptPermissionStillDisabled(root, realFileSystem(), {path}), c.expected != wanted)
         << c.what;

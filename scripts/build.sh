@@ -18,7 +18,7 @@ jobs=${PEL_JOBS:-$(nproc)}
 source scripts/panel-signing.sh
 source scripts/refusal.sh
 pel_panel_certificate
-pel_panel_check
+pel_panel_check build/win/panel-key
 
 host=${PEL_BUILD_HOST_TOOLS:-}
 if [ -z "$host" ]; then

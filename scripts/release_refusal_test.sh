@@ -8,7 +8,8 @@
 #
 #   - a release with a panel certificate (PEL_PANEL_SIGN_PFX) that expired yesterday, with an
 #     Authenticode one (PEL_SIGN_PFX, which also signs the panel) that expired yesterday, and with
-#     a panel certificate valid only from tomorrow: refused before anything is built;
+#     a panel certificate valid only from tomorrow, and build.sh with the build's own certificate
+#     (build/win/panel-key) expired: refused before anything is built;
 #   - build.sh on an extension without index.html, over the installer and payload of an earlier
 #     build: refused, and both are gone;
 #   - releases of an extension with a file name outside ASCII, and of one whose manifest has no
@@ -90,6 +91,16 @@ for case in "expired|PEL_PANEL_SIGN_PFX|expired on" "expired-code|PEL_SIGN_PFX|e
   [ -e "$work/$cert-tree-build" ] && fail "$cert: the release made its build folder"
   [ -e "$work/$cert-tree-dist" ] && fail "$cert: the release made its output folder"
 done
+
+echo "== build.sh with the build's own certificate expired"
+cp -r "$work/tree" "$work/own"
+mkdir -p "$work/own/build/win/panel-key"
+cp "$work/expired.p12" "$work/own/build/win/panel-key/panel.p12"
+cp "$work/password" "$work/own/build/win/panel-key/password"
+(cd "$work/own" && env -u PEL_PANEL_SIGN_PFX -u PEL_PANEL_SIGN_PASSWORD_FILE -u PEL_SIGN_PFX \
+  -u PEL_SIGN_PASSWORD_FILE PEL_BUILD_HOST_TOOLS="$host" bash scripts/build.sh) >"$work/own.log" 2>&1
+refused own $? "(the build's own) expired on" "Remove build/win/panel-key and build again"
+[ -e "$work/own/build/win/build.log" ] && fail "build.sh started to build with the expired certificate"
 
 key=(PEL_PANEL_SIGN_PFX=signature/testdata/throwaway.p12
   PEL_PANEL_SIGN_PASSWORD_FILE=signature/testdata/throwaway.password)
