@@ -2,14 +2,17 @@
 // these are wide literals; the source file is UTF-8.
 #pragma once
 
+#include "assets/panel_identity.h"
+
 namespace pel::text {
 
 inline constexpr const wchar_t* windowTitle = L"Pelmora 安装程序";
 inline constexpr const wchar_t* productCaption = L"Pelmora";
 inline constexpr const wchar_t* windowCreationFailed = L"无法创建安装窗口。";
 
-// The start view's controls.
-inline constexpr const wchar_t* title = L"Pelmora 5.0";
+// The start view's controls. The title and the completion note's menu entry come from the panel's
+// manifest (assets/panel_identity.h, written by the build).
+inline constexpr const wchar_t* title = PEL_PANEL_TITLE;
 inline constexpr const wchar_t* summary = L"After Effects 模板表达式修复";
 inline constexpr const wchar_t* siteButton = L"访问官网";
 
@@ -26,7 +29,7 @@ inline constexpr const wchar_t* failedAction = L"重试";
 inline constexpr const wchar_t* failedCaption = L"Pelmora 安装未完成";
 inline constexpr const wchar_t* succeededStatus = L"安装完成";
 inline constexpr const wchar_t* succeededDetail =
-    L"请重启 AE，再从「窗口 → 扩展」打开下方扩展。\r\nPelmora_Ae模板表达式修复脚本V5.0";
+    L"请重启 AE，再从「窗口 → 扩展」打开下方扩展。\r\n" PEL_PANEL_MENU;
 inline constexpr const wchar_t* succeededAction = L"完成";
 // Shown by Windows beside the window while an install holds up a logoff or shutdown.
 inline constexpr const wchar_t* shutdownBlocked = L"正在安装 Pelmora，请稍候完成后再注销或关机";

@@ -63,7 +63,9 @@ std::string cleanPath(std::string_view path) {
     if (i > 0) out += '\\';
     out += elements[i];
   }
-  if (out.empty()) out = ".";
+  // A new string rather than assigning "." to the empty one: GCC 12 warns (-Wrestrict) about
+  // an overlap in the inlined assignment that cannot happen.
+  if (out.empty()) return ".";
   return out;
 }
 

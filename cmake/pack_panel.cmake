@@ -5,18 +5,57 @@
 #
 #   cmake -DPACKER=<pelmora-payload> -DSOURCE=<extension folder> -DSIGNED=<the copy>
 #         -DPFX=<PKCS#12 file> -DPASSWORD_FILE=<its password file> [-DTIMESTAMP_URL=<url>]
-#         -DPAYLOAD=<payload file> -P pack_panel.cmake
+#         -DPAYLOAD=<payload file> [-DSOURCE_NAME=<the source folder as the maker knows it>]
+#         -P pack_panel.cmake
 #
+# A refusal names the file under SOURCE_NAME (assets/extension), the folder the maker edits,
+# rather than its copy, and says what to do; it leaves neither the copy nor a payload behind, so
+# that no earlier payload passes for this one.
 # With TIMESTAMP_URL the signature gets that authority's RFC 3161 time stamp, or the build fails
 # with the authority's answer or the network error: a time stamp that was asked for is never
 # dropped silently, since without it the panel stops loading when the certificate expires. A time
 # stamp that the host would not use (one that does not chain to the system's roots) fails it too.
+include(${CMAKE_CURRENT_LIST_DIR}/refusal.cmake)
 foreach(var PACKER SOURCE SIGNED PFX PASSWORD_FILE PAYLOAD)
   if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
     message(FATAL_ERROR "${var} is not set")
   endif()
 endforeach()
+if(NOT SOURCE_NAME)
+  set(SOURCE_NAME ${SOURCE})
+endif()
 
+# refuse(what, output): the tool's message with the copy's paths as the source's, and what to do
+# about the file it names: one of the folder's files is renamed or removed, a missing one added.
+function(refuse what out)
+  file(REMOVE_RECURSE ${SIGNED})
+  string(STRIP "${out}" out)
+  string(REPLACE "${SIGNED}/" "${SOURCE_NAME}/" out "${out}")
+  string(REPLACE "${SIGNED}" "${SOURCE_NAME}" out "${out}")
+  string(REPLACE "\n" " " out "${out}")
+  file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${SOURCE} ${SOURCE}/*)
+  set(named "")
+  foreach(f ${files})
+    string(FIND "${out}" "${f}" at)
+    string(LENGTH "${f}" length)
+    string(LENGTH "${named}" longest)
+    if(NOT at EQUAL -1 AND length GREATER longest)
+      set(named "${f}")
+    endif()
+  endforeach()
+  if(named)
+    set(advice "Rename or remove ${SOURCE_NAME}/${named}, then build again")
+  elseif(out MATCHES "${missing_entry}(.+)$")
+    set(advice "Add ${SOURCE_NAME}/${CMAKE_MATCH_1}, then build again")
+  else()
+    set(advice "Change ${SOURCE_NAME} as the message says, then build again")
+  endif()
+  pel_refuse("${what}: ${out}. ${advice}")
+endfunction()
+# The packer's words for a required entry that the folder lacks (payload/payload_format.h).
+set(missing_entry "安装包缺少 ")
+
+file(REMOVE ${PAYLOAD})
 file(REMOVE_RECURSE ${SIGNED})
 file(MAKE_DIRECTORY ${SIGNED})
 file(COPY ${SOURCE}/ DESTINATION ${SIGNED})
@@ -27,27 +66,33 @@ if(TIMESTAMP_URL)
 endif()
 execute_process(COMMAND ${sign} ${SIGNED} RESULT_VARIABLE status ERROR_VARIABLE out)
 if(NOT status EQUAL 0)
-  string(STRIP "${out}" out)
-  if(TIMESTAMP_URL)
-    message(FATAL_ERROR "the panel gets no time stamp from ${TIMESTAMP_URL}: ${out}")
+  # Every failure of the time-stamp request names the authority ("时间戳...").
+  if(TIMESTAMP_URL AND out MATCHES "时间戳")
+    file(REMOVE_RECURSE ${SIGNED})
+    string(STRIP "${out}" out)
+    string(REPLACE "\n" " " out "${out}")
+    pel_refuse("the panel gets no time stamp from ${TIMESTAMP_URL} (PEL_TIMESTAMP_URL): ${out}. "
+               "Build again when the authority answers, or name another one")
   endif()
-  message(FATAL_ERROR "signing the panel with ${PFX} failed: ${out}")
+  refuse("signing the panel in ${SOURCE_NAME} with ${PFX} failed" "${out}")
 endif()
 if(TIMESTAMP_URL)
   execute_process(COMMAND ${PACKER} verify ${SIGNED} RESULT_VARIABLE status OUTPUT_VARIABLE report
                   ERROR_VARIABLE out)
   if(NOT status EQUAL 0)
-    message(FATAL_ERROR "the signed panel does not verify: ${out}")
+    refuse("the signed panel in ${SOURCE_NAME} does not verify" "${out}")
   endif()
   string(REGEX MATCH "time stamp: [^\n]*" stamp "${report}")
   if(NOT stamp MATCHES "^time stamp: [0-9]")
-    message(FATAL_ERROR "the panel's time stamp from ${TIMESTAMP_URL} is of no use to the host "
-                        "(${stamp})")
+    file(REMOVE_RECURSE ${SIGNED})
+    pel_refuse("the panel's time stamp from ${TIMESTAMP_URL} (PEL_TIMESTAMP_URL) is of no use "
+               "to the host (${stamp}). Name an authority whose time stamps chain to the "
+               "system's roots")
   endif()
 endif()
 
 execute_process(COMMAND ${PACKER} pack ${SIGNED} ${PAYLOAD} RESULT_VARIABLE status
                 ERROR_VARIABLE out)
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "packing the panel failed: ${out}")
+  refuse("packing the panel in ${SOURCE_NAME} failed" "${out}")
 endif()

@@ -119,18 +119,19 @@ function(pel_verify_payload name)
     VERBATIM)
 endfunction()
 
-# pel_signed_payload(PAYLOAD file PACKER program SOURCE folder SIGNED folder
+# pel_signed_payload(PAYLOAD file PACKER program SOURCE folder [SOURCE_NAME name] SIGNED folder
 #                    [PFX file PASSWORD_FILE file] KEY_FOLDER folder [TIMESTAMP_URL url])
 # The custom command that makes the payload `file`: a fresh copy of the extension folder SOURCE in
 # SIGNED, signed with the host's package signature and packed by `program`
-# (cmake/pack_panel.cmake); SIGNED is then exactly what an install writes. The certificate is PFX,
+# (cmake/pack_panel.cmake); SIGNED is then exactly what an install writes. Refusals name files as
+# under SOURCE_NAME, the folder as the maker knows it. The certificate is PFX,
 # with a file whose first line is its password (PEL_PANEL_SIGN_PFX and
 # PEL_PANEL_SIGN_PASSWORD_FILE), both or neither; with neither, a certificate of the build's own
 # is made once in KEY_FOLDER (cmake/make_panel_key.cmake) and kept there. With TIMESTAMP_URL the
 # signature is time stamped.
 function(pel_signed_payload)
   cmake_parse_arguments(arg ""
-    "PAYLOAD;PACKER;SOURCE;SIGNED;PFX;PASSWORD_FILE;KEY_FOLDER;TIMESTAMP_URL" "" ${ARGN})
+    "PAYLOAD;PACKER;SOURCE;SOURCE_NAME;SIGNED;PFX;PASSWORD_FILE;KEY_FOLDER;TIMESTAMP_URL" "" ${ARGN})
   if(arg_PFX AND arg_PASSWORD_FILE)
     get_filename_component(pfx "${arg_PFX}" ABSOLUTE)
     get_filename_component(password_file "${arg_PASSWORD_FILE}" ABSOLUTE)
@@ -155,7 +156,7 @@ function(pel_signed_payload)
     COMMAND ${CMAKE_COMMAND} -DPACKER=${arg_PACKER} -DSOURCE=${arg_SOURCE}
             -DSIGNED=${arg_SIGNED} -DPFX=${pfx} -DPASSWORD_FILE=${password_file}
             -DTIMESTAMP_URL=${arg_TIMESTAMP_URL} -DPAYLOAD=${arg_PAYLOAD}
-            -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/pack_panel.cmake
+            -DSOURCE_NAME=${arg_SOURCE_NAME} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/pack_panel.cmake
     DEPENDS ${arg_PACKER} ${files} ${pfx} ${password_file}
             ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/pack_panel.cmake
     COMMENT "Signing a copy of the extension and packing it into ${arg_PAYLOAD}"

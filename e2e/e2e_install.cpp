@@ -4,17 +4,20 @@
 //   e2e_install <pelmora-setup.exe> <roaming profile folder> [<screenshot.png>]
 //
 // starts the installer with `AppData` pointing at the folder, presses 安装, waits for 安装完成 and
-// presses 完成. When the install fails, the message box's text goes to standard error and, given
-// a file, a screenshot of the window with the message box is saved there. The host's debug-mode
-// keys that the installer writes in this prefix's registry are put back as they were. Exit status 0
-// when the install succeeded and the program ended with 0; 1 otherwise, with what went wrong on
-// standard error; 2 for a usage error.
+// presses 完成. It prints the window's texts as the user saw them, one line each in UTF-8
+// ("title:", "note:" with the completion note's lines joined by " / "), and, given a file, saves
+// the completion view there as a PNG. When the install fails, the message box's text goes to
+// standard error and the file gets a screenshot of the window with the message box. The host's
+// debug-mode keys that the installer writes in this prefix's registry are put back as they were.
+// Exit status 0 when the install succeeded and the program ended with 0; 1 otherwise, with what
+// went wrong on standard error; 2 for a usage error.
 #include <windows.h>
 
 #include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/utf.h"
@@ -38,6 +41,21 @@ int fail(const std::string& what) {
 std::wstring statusOf(HWND window) {
   HWND status = childShowing(window, L"Static", statusTexts);
   return status == nullptr ? std::wstring() : windowText(status);
+}
+
+// The text of the line that begins with `prefix`; the title and the completion note end with
+// what the build took from the panel's manifest.
+std::wstring lineStartingWith(HWND window, std::wstring_view prefix) {
+  HWND line = childStartingWith(window, L"Static", prefix);
+  return line == nullptr ? std::wstring() : windowText(line);
+}
+
+void printLine(const std::string& name, std::wstring text) {
+  for (size_t at = text.find(L"\r\n"); at != std::wstring::npos; at = text.find(L"\r\n"))
+    text.replace(at, 2, L" / ");
+  const std::string line = name + ": " + narrow(text) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
 }
 
 int install(const std::wstring& setup, const std::wstring& appData,
@@ -73,6 +91,15 @@ int install(const std::wstring& setup, const std::wstring& appData,
   // The button is enabled last, once the completion view is built.
   if (!waitUntil([&] { return IsWindowEnabled(GetDlgItem(window, actionId)) != FALSE; }, 10s))
     return fail("完成 was not enabled");
+  printLine("title", lineStartingWith(window, L"Pelmora "));
+  printLine("note", lineStartingWith(window, L"请重启 AE"));
+  if (!screenshot.empty()) {
+    // The window has grown and moved: let it paint its new layout first.
+    UpdateWindow(window);
+    Sleep(500);
+    if (error err = saveScreenshot(boundsOf({window}), screenshot))
+      return fail("the screenshot failed: " + err.message());
+  }
   pressButton(GetDlgItem(window, actionId));
   const std::optional<DWORD> exit = process.waitForExit(30s);
   if (!exit) return fail("the program did not end after 完成");

@@ -123,4 +123,10 @@ HWND childShowing(HWND parent, const wchar_t* className, std::span<const wchar_t
   return nullptr;
 }
 
+HWND childStartingWith(HWND parent, const wchar_t* className, std::wstring_view prefix) {
+  for (HWND child : childrenOfClass(parent, className))
+    if (windowText(child).starts_with(prefix)) return child;
+  return nullptr;
+}
+
 }  // namespace pel::e2e

@@ -33,6 +33,9 @@ std::vector<HWND> childrenOfClass(HWND parent, const wchar_t* className);
 // The first direct child of `parent` with the class name whose text is one of `texts`: a control
 // that has no identifier, found by what it shows. Null when none shows any of them.
 HWND childShowing(HWND parent, const wchar_t* className, std::span<const wchar_t* const> texts);
+// The first direct child of `parent` with the class name whose text begins with `prefix`: for a
+// line whose end a build fills in (the panel's version, its menu text). Null when none does.
+HWND childStartingWith(HWND parent, const wchar_t* className, std::wstring_view prefix);
 
 // What a message box shows: its caption and its text.
 struct messageBoxContent {

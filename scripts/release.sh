@@ -5,7 +5,7 @@
 #   bash scripts/release.sh [--out DIR]          (DIR defaults to dist/)
 #
 # writes DIR/pelmora-setup.exe and DIR/SHA256SUMS (checked with `cd DIR && sha256sum -c
-# SHA256SUMS`) and prints the version, size, digest, whether the file is signed, and who signed
+# SHA256SUMS`) and prints the panel's version (from its manifest, as the installer shows it), size, digest, whether the file is signed, and who signed
 # the panel inside it, until when, and its time stamp. Both files are made elsewhere and moved
 # into DIR only when everything has succeeded.
 #
@@ -48,6 +48,7 @@ done
 out=$(realpath -m "$out")
 build=$(realpath -m "${PEL_RELEASE_BUILD:-$root/build/release}")
 source "$root/scripts/panel-signing.sh"
+source "$root/scripts/refusal.sh"
 pel_panel_certificate
 cd "$root"
 jobs=${PEL_JOBS:-$(nproc)}
@@ -62,7 +63,6 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   }
 fi
 export SOURCE_DATE_EPOCH
-version=$(sed -n 's/^project(pelmora VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 commit=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo "no commit")
 if [ "$commit" != "no commit" ] && [ -n "$(git -C "$root" status --porcelain 2>/dev/null)" ]; then
   echo "release: note: the working tree differs from commit $commit; this release is not that commit"
@@ -82,15 +82,15 @@ if [ -n "${PEL_SIGN_PFX:-}" ] || [ -n "${PEL_SIGN_PASSWORD_FILE:-}" ]; then
 fi
 pel_panel_check
 
-echo "release: building Pelmora $version ($commit) in $build"
+echo "release: building the installer ($commit) in $build"
 rm -rf "$build"
 mkdir -p "$build"
 log=$build/build.log
-# logged <command...>: runs a build step into the log, which is shown when the step fails.
+# logged <command...>: runs a build step into the log; when it fails, the release ends with the
+# step's reason.
 logged() {
   if ! "$@" >>"$log" 2>&1; then
-    tail -n 40 "$log" >&2
-    echo "release: the build failed (the whole log is $log)" >&2
+    pel_refused release "$log"
     exit 1
   fi
 }
@@ -110,6 +110,8 @@ logged cmake -S . -B "$build/win" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/m
   "${pel_panel_cmake_args[@]}"
 logged cmake --build "$build/win" -j "$jobs" --target pelmora-setup
 built=$build/win/pelmora-setup.exe
+# The version that the installer shows, read by the build from the panel's manifest.
+version=$(cat "$build/win/generated/assets/version")
 
 # The panel's signature as the build embedded it (the build has verified it already): who
 # signed, until when, and the time stamp.

@@ -22,13 +22,8 @@ trap 'rm -rf "$work"' EXIT
 export SOURCE_DATE_EPOCH
 SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct)
 
-# copy <folder>: the tree as it is now (uncommitted changes included), without build output.
-copy() {
-  mkdir -p "$1"
-  (cd "$root" && git ls-files -z --cached --others --exclude-standard) |
-    while IFS= read -r -d '' f; do [ -e "$root/$f" ] && printf '%s\0' "$f"; done |
-    tar -C "$root" --null -T - -cf - | tar -xf - -C "$1"
-}
+source "$root/scripts/tree-copy.sh"
+copy() { pel_copy_tree "$root" "$1"; }
 
 a=$work/a
 b=$work/second-place/with-a-much-longer-name/pelmora

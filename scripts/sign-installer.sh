@@ -52,6 +52,9 @@ usage=$(openssl x509 -noout -ext extendedKeyUsage <<<"$leaf" 2>/dev/null || true
 grep -q "Code Signing" <<<"$usage" ||
   fail "the certificate in $pfx ($subject) is not for code signing: its extended key usage lacks Code Signing"
 
+source "$root/scripts/panel-signing.sh"
+pel_certificate_in_date "$leaf" "$pfx" PEL_SIGN_PFX sign || exit 1
+
 if [ "${1:-}" = "--check" ] && [ $# -eq 1 ]; then
   echo "sign: will sign as $subject, certificate valid until $not_after"
   exit 0

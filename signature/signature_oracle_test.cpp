@@ -182,7 +182,6 @@ struct oracleCase {
   std::string name;
   std::function<void(const fs::path&)> make;
   verdicts expected;
-  fs::path folder = {};
 };
 
 TEST(SignatureOracle, OurVerifierAndTheReferenceAgree) {
@@ -351,19 +350,18 @@ TEST(SignatureOracle, OurVerifierAndTheReferenceAgree) {
   };
 
   scratchFolder work;
-  for (size_t i = 0; i < cases.size(); ++i) {
-    cases[i].folder = work.path() / ("case-" + std::to_string(i));
-    cases[i].make(cases[i].folder);
-  }
+  auto folderOf = [&](size_t i) { return work.path() / ("case-" + std::to_string(i)); };
+  for (size_t i = 0; i < cases.size(); ++i) cases[i].make(folderOf(i));
   if (std::time(nullptr) <= shortEnd) {
     std::this_thread::sleep_until(std::chrono::system_clock::from_time_t(shortEnd + 2));
   }
 
   std::ofstream record("oracle_answers.txt", std::ios::trunc);
-  for (const oracleCase& c : cases) {
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const oracleCase& c = cases[i];
     result<packageSignature> ours =
-        verifyPackage(c.folder, {std::time(nullptr), authority.rootPem()});
-    oracleAnswer theirs = askOracle(oracle, c.folder);
+        verifyPackage(folderOf(i), {std::time(nullptr), authority.rootPem()});
+    oracleAnswer theirs = askOracle(oracle, folderOf(i));
     bool oursAccepts = c.expected == verdicts::accept;
     bool oracleAccepts = c.expected != verdicts::refuse;
     std::string line =

@@ -10,8 +10,12 @@ The picture is drawn at twice its size and scaled down, which gives smooth
 edges to circles, arrows and text (Pillow draws shapes without anti-aliasing).
 
 Run from the repository root: /usr/bin/python3 tools/assets/draw_guide.py
+The build draws the picture for the menu text of the panel it embeds:
+    draw_guide.py --menu TEXT --out FILE
+The same text gives the same bytes with the same Pillow build.
 """
 
+import argparse
 import math
 import pathlib
 import sys
@@ -221,21 +225,22 @@ def draw_window_menu(c, left, top):
     return box, extensions_row
 
 
-def draw_extensions_menu(c, left, row_top):
+def draw_extensions_menu(c, left, row_top, panel_name):
     """Returns the box of our panel's entry (the framed one)."""
-    entries = ["表达式速查", PANEL_NAME]
+    entries = ["表达式速查", panel_name]
     text_width = max(c.text_width(e, True, SUBMENU_FONT) for e in entries)
     width = SUBMENU_GUTTER + text_width + 26
     top = row_top - MENU_PADDING
     box = (left, top, left + width, top + 2 * MENU_PADDING + len(entries) * SUBMENU_ROW)
-    assert box[2] <= WIDTH - 6, "the Extensions menu runs off the picture"
+    if box[2] > WIDTH - 6:
+        raise ValueError(f"the menu text is {round(box[2] - WIDTH + 6)} units too wide for the picture")
     c.rect((left + 4, top + 4, box[2] + 6, box[3] + 6), (12, 12, 12))
     c.rect(box, MENU, outline=MENU_BORDER)
     framed = None
     for i, label in enumerate(entries):
         y = top + MENU_PADDING + i * SUBMENU_ROW
         cy = y + SUBMENU_ROW / 2
-        if label == PANEL_NAME:
+        if i == len(entries) - 1:
             framed = (left + 5, y + 2, box[2] - 5, y + SUBMENU_ROW - 2)
             c.rect(framed, (58, 52, 30), outline=MARK, width=3, radius=5)
             c.text((left + SUBMENU_GUTTER, cy), label, WHITE, bold=True, size=SUBMENU_FONT)
@@ -296,12 +301,12 @@ def draw_caption_band(c):
     c.text((x + white_width, cy), CAPTION_YELLOW, MARK, bold=True, size=CAPTION_FONT)
 
 
-def draw():
+def draw(panel_name=PANEL_NAME):
     c = Canvas()
     draw_workspace(c)
     title = draw_menu_bar(c)
     menu, extensions_row = draw_window_menu(c, title[0], MENU_BAR_HEIGHT)
-    framed = draw_extensions_menu(c, menu[2] - 2, extensions_row[1])
+    framed = draw_extensions_menu(c, menu[2] - 2, extensions_row[1], panel_name)
 
     mark1 = (title[2] - MARK_RADIUS - 6, MENU_BAR_HEIGHT / 2 + 2)
     # Mark 2 sits between the label and the submenu arrow, far enough from
@@ -329,8 +334,17 @@ def save(image, target):
 
 
 def main():
-    save(draw(), OUTPUT)
-    print(f"wrote {OUTPUT} ({OUTPUT.stat().st_size} bytes)")
+    parser = argparse.ArgumentParser(description="Draws the launch picture.")
+    parser.add_argument("--menu", default=PANEL_NAME, help="the panel's menu text")
+    parser.add_argument("--out", type=pathlib.Path, default=OUTPUT, help="the JPEG to write")
+    args = parser.parse_args()
+    try:
+        image = draw(args.menu)
+    except ValueError as e:
+        print(f"draw_guide.py: {e}", file=sys.stderr)
+        return 1
+    save(image, args.out)
+    print(f"wrote {args.out} ({args.out.stat().st_size} bytes)")
     return 0
 
 

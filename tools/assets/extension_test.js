@@ -161,6 +161,29 @@ function scan(context, extensionPath = "") {
 
 // --- File rules.
 
+// The files the line-end and encoding rules apply to: the panel's text files. Pictures, fonts
+// and other binary files are left as they are.
+const TEXT_EXTENSIONS = new Set([
+  ".css", ".htm", ".html", ".js", ".json", ".jsx", ".jsxbin", ".svg", ".txt", ".xml",
+]);
+
+function readText(name) {
+  const bytes = fs.readFileSync(path.join(root, name));
+  try {
+    return { bytes, text: new TextDecoder("utf-8", { fatal: true }).decode(bytes) };
+  } catch (e) {
+    assert.fail(`assets/extension/${name} is not UTF-8 text (${e.message})`);
+  }
+}
+
+// The panel's version and menu text, as the installer's build reads them from the manifest.
+function manifestIdentity(manifest) {
+  const uncommented = manifest.replace(/<!--[\s\S]*?-->/g, "");
+  const version = uncommented.match(/<ExtensionManifest\s[^>]*\bExtensionBundleVersion\s*=\s*["']([^"']*)["']/);
+  const menu = uncommented.match(/<Menu(?:\s[^>]*)?>([^<]*)<\/Menu>/);
+  return { version: version && version[1], menu: menu && menu[1].trim() };
+}
+
 test("the extension holds the required entries and obeys the container's name rule", () => {
   const files = listFiles(root);
   for (const required of [
@@ -179,8 +202,8 @@ test("the extension holds the required entries and obeys the container's name ru
   for (const name of files) {
     assert.match(name, /^[\x21-\x7e]+$/, "non-ASCII or blank in " + name);
     assert.doesNotMatch(name, /[\\:]/, name);
-    const bytes = fs.readFileSync(path.join(root, name));
-    const text = new TextDecoder("utf-8", { fatal: true }).decode(bytes);
+    if (!TEXT_EXTENSIONS.has(path.extname(name).toLowerCase())) continue;
+    const { bytes, text } = readText(name);
     assert.notEqual(bytes[0], 0xef, name + " starts with a byte-order mark");
     assert.ok(!text.includes("\r"), name + " has CR line ends");
     assert.ok(text.endsWith("\n"), name + " lacks a final line end");
@@ -192,12 +215,14 @@ test("manifest, build record and dictionaries say what the installer and host ex
   assert.match(manifest, /ExtensionBundleId="com\.tovane\.pelmora"/);
   assert.match(manifest, /<MainPath>\.\/index\.html<\/MainPath>/);
   assert.match(manifest, /<ScriptPath>\.\/host\/bridge\.jsxbin<\/ScriptPath>/);
-  assert.match(manifest, /<Menu>Pelmora_Ae模板表达式修复脚本V5\.0<\/Menu>/);
+  const identity = manifestIdentity(manifest);
+  assert.match(identity.version || "", /^\d+\.\d+(\.\d+){0,2}$/, "ExtensionBundleVersion");
+  assert.ok(identity.menu, "the panel has no <Menu> text");
   assert.match(manifest, /<Host Name="AEFT" Version="\[[\d.]+,[\d.]+\]"/);
   assert.equal(manifest.match(/<Extension Id=/g).length, 2, "one extension, listed and dispatched");
 
   const info = JSON.parse(fs.readFileSync(path.join(root, "build-info.json"), "utf8"));
-  assert.equal(info.version, "5.0.0");
+  assert.equal(info.version, identity.version, "build-info.json and the manifest differ");
   assert.equal(info.hostScripts.encodedJsxbin, false);
   for (const f of [...info.hostScripts.files, ...info.dictionaries]) {
     assert.ok(fs.existsSync(path.join(root, f)), f);

@@ -2,7 +2,8 @@
 // the folder with the host's package signature first, and lists, verifies or (Windows build)
 // extracts a payload with the installer's own code. `verify` passes only what installs on
 // Windows and loads in the host: the extraction's checks into memory, with names that behave as
-// Windows file names, then the packer's rules, then the panel's signature over the files.
+// Windows file names, then the packer's rules, then the panel's signature over the files. A built
+// installer can stand for a payload: its compiled-in container is read from its resources.
 //
 // Signing and the signature check are in the native build only: the signature library is not
 // built for Windows, and the Windows build says so.
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "assets/resource_ids.h"
 #include "base/paths.h"
 #include "payload/payload_digest.h"
 #include "payload/payload_format.h"
@@ -22,6 +24,7 @@
 #include "payload/payload_reader.h"
 #include "payload/payload_writer.h"
 #include "tools/payload/pack_folder.h"
+#include "tools/payload/pe_resource.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -43,9 +46,11 @@ constexpr const char* usage =
     "usage: pelmora-payload pack <folder> <payload>\n"
     "       pelmora-payload sign --pfx <file> --password-file <file> [--timestamp <url>]\n"
     "                            [--timestamp-roots <pem>] <folder>   (native build)\n"
-    "       pelmora-payload list <payload>\n"
-    "       pelmora-payload verify [--timestamp-roots <pem>] <payload | signed folder>\n"
-    "       pelmora-payload extract <payload> <empty folder>   (Windows build)\n";
+    "       pelmora-payload list <payload | installer>\n"
+    "       pelmora-payload show <payload | installer> <entry>\n"
+    "       pelmora-payload verify [--timestamp-roots <pem>] <payload | installer | signed "
+    "folder>\n"
+    "       pelmora-payload extract <payload | installer> <empty folder>   (Windows build)\n";
 
 #ifdef _WIN32
 constexpr const char* noSignatureLibrary =
@@ -55,6 +60,12 @@ constexpr const char* noSignatureLibrary =
 
 // Where the signature sits in a signed folder, and so in the payload packed from it.
 constexpr std::string_view signatureEntry = "META-INF/signatures.xml";
+
+// The resource type of the installer's container (RT_RCDATA), spelt out: winuser.h is not there
+// on the build machine.
+constexpr uint16_t rawDataResource = 10;
+constexpr std::string_view noContainer =
+    "%s 中没有安装包：它不是 pelmora-setup.exe，或不是本项目构建的安装程序";
 
 // Where list and verify pretend to extract to; nothing is written there.
 constexpr const char* memoryTarget = "C:\\payload";
@@ -149,14 +160,24 @@ error named(const error& err, const memorySink& sink) {
   }
 }
 
+// The container in `input`: the file itself, or the one compiled into it when it is an
+// installer (an executable).
+result<std::string> readContainer(const fs::path& input) {
+  result<std::string> file = readWholeFile(input);
+  if (!file.ok() || !looksLikeExecutable(file.value())) return file;
+  result<std::optional<std::string_view>> found =
+      findResource(file.value(), rawDataResource, PEL_RESOURCE_PAYLOAD);
+  if (!found.ok()) return errorf("%s：%w", input.string(), found.err());
+  if (!found.value()) return errorf(noContainer, input.string());
+  return std::string(*found.value());
+}
+
 // Runs every check of an extraction into memory, where names behave as on Windows, and then the
-// packer's own rules on the entries read: what passes installs. `list` stops there and also
-// prints the entries that passed the extraction; `verify` goes on to the panel's signature over
-// those files, which the host checks before it loads the panel (the Windows build can only see
-// that there is one).
-int check(const fs::path& input, bool list, const fs::path& timeStampRoots = {}) {
-  result<std::string> payload = readWholeFile(input);
-  if (!payload.ok()) return refuse(payload.err());
+// packer's own rules on the entries read: what passes installs. With `list`, also prints the
+// entries that passed the extraction, even when a later one fails.
+result<std::vector<payloadEntry>> checkedEntries(const fs::path& input, bool list) {
+  result<std::string> payload = readContainer(input);
+  if (!payload.ok()) return payload.err();
   memorySink sink(memoryTarget);
   error err = readPayload(payload.value(), memoryTarget, sink);
   std::vector<payloadEntry> entries;
@@ -166,13 +187,23 @@ int check(const fs::path& input, bool list, const fs::path& timeStampRoots = {})
     entries.push_back({entryNameOf(path), data, std::nullopt});
     if (!list) continue;
     result<sha256Digest> digest = hasher.digest(data);
-    if (!digest.ok()) return refuse(digest.err());
+    if (!digest.ok()) return digest.err();
     writeText(stdout, entries.back().name + " " + std::to_string(data.size()) + " " +
                           digestHex(digest.value()) + "\n");
   }
-  if (err) return refuse(named(err, sink));
-  if (error rules = checkPackedEntries(entries)) return refuse(rules);
+  if (err) return named(err, sink);
+  if (error rules = checkPackedEntries(entries)) return rules;
+  return entries;
+}
+
+// `list` stops after the container's checks; `verify` goes on to the panel's signature over the
+// files, which the host checks before it loads the panel (the Windows build can only see that
+// there is one).
+int check(const fs::path& input, bool list, const fs::path& timeStampRoots = {}) {
+  result<std::vector<payloadEntry>> checked = checkedEntries(input, list);
+  if (!checked.ok()) return refuse(checked.err());
   if (list) return 0;
+  const std::vector<payloadEntry>& entries = checked.value();
   bool signedPanel = false;
   for (const payloadEntry& entry : entries)
     signedPanel = signedPanel || entry.name == signatureEntry;
@@ -184,6 +215,19 @@ int check(const fs::path& input, bool list, const fs::path& timeStampRoots = {})
 #else
   return report(verifyEntries(entries, timeStampRoots));
 #endif
+}
+
+// The bytes of one entry of a container that passes the container's checks, as they install
+// (the build reads the panel's manifest from the payload it embeds this way).
+int show(const fs::path& input, std::string_view name) {
+  result<std::vector<payloadEntry>> checked = checkedEntries(input, false);
+  if (!checked.ok()) return refuse(checked.err());
+  for (const payloadEntry& entry : checked.value()) {
+    if (entry.name != name) continue;
+    writeText(stdout, entry.data);
+    return 0;
+  }
+  return refuse(errorf(payloadMissingEntry, name));
 }
 
 int verifySignedFolder(const fs::path& folder, const fs::path& timeStampRoots) {
@@ -221,7 +265,7 @@ int sign(const commandLine& line, const std::vector<std::string>& args,
 
 int extract(const fs::path& input, const std::string& target) {
 #ifdef _WIN32
-  result<std::string> payload = readWholeFile(input);
+  result<std::string> payload = readContainer(input);
   if (!payload.ok()) return refuse(payload.err());
   if (error err = extractPayload(payload.value(), target)) return refuse(err);
   return 0;
@@ -236,6 +280,7 @@ int extract(const fs::path& input, const std::string& target) {
 int run(const std::vector<std::string>& args, const std::vector<fs::path>& paths) {
   if (args.size() == 4 && args[1] == "pack") return pack(paths[2], paths[3]);
   if (args.size() == 3 && args[1] == "list") return check(paths[2], true);
+  if (args.size() == 4 && args[1] == "show") return show(paths[2], args[3]);
   if (args.size() == 4 && args[1] == "extract") return extract(paths[2], args[3]);
   if (args.size() >= 2 && args[1] == "sign") {
     std::optional<commandLine> line =
