@@ -117,16 +117,18 @@ configure(TRUE "" -DPEL_PANEL_SIGN_PFX=${testdata}/throwaway.p12
 build("${throwaway}")
 
 # An authority that does not answer (a closed port here): a time stamp was asked for, so the
-# build fails with the network error, and the payload of the last good build stays as it was.
+# build fails with the network error, and no payload is left where the new one would be: the
+# last good build's, signed without the asked-for time stamp, must not pass for this one.
 execute_process(COMMAND python3 -c
   "import socket; s = socket.socket(); s.bind(('127.0.0.1', 0)); print(s.getsockname()[1])"
   OUTPUT_VARIABLE port OUTPUT_STRIP_TRAILING_WHITESPACE)
-file(SHA256 ${build}/payload.bin payload_before)
+if(NOT EXISTS ${build}/payload.bin)
+  message(FATAL_ERROR "the good build left no payload")
+endif()
 configure(TRUE "" -DPEL_TIMESTAMP_URL=http://127.0.0.1:${port}/)
 build_fails("the panel gets no time stamp from http://127.0.0.1:${port}/")
-file(SHA256 ${build}/payload.bin payload_after)
-if(NOT payload_before STREQUAL payload_after)
-  message(FATAL_ERROR "the failed build changed the payload")
+if(EXISTS ${build}/payload.bin OR EXISTS ${build}/signed-extension)
+  message(FATAL_ERROR "the failed build left a payload or a signed copy behind")
 endif()
 
 # Half a certificate.
