@@ -510,7 +510,11 @@ TEST_F(SetupProgram, EnterOnTheSiteButtonOpensTheSiteAndInstallsNothing) {
   ASSERT_NO_FATAL_FAILURE(start(process, window));
   HWND action = GetDlgItem(window, actionId);
   HWND site = GetDlgItem(window, siteId);
-  ASSERT_TRUE(waitUntil([&] { return focusOfThread(window) == action; }, 5s));
+  // Under Wine a window that starts while no window is in the foreground (an earlier test's
+  // site left none) is not activated, and its focus stays empty; the user would click it first.
+  SetForegroundWindow(window);
+  ASSERT_TRUE(waitUntil([&] { return focusOfThread(window) == action; }, 5s))
+      << "the focus is on " << focusOfThread(window) << ", not on the action button";
 
   const siteRecorder recorder;
   ASSERT_TRUE(recorder.association.ok());
