@@ -43,6 +43,7 @@ const xmlNode* firstChildElement(const xmlNode& root) {
 void compareWithLibxml2(std::string_view document, const xmlNode& root,
                         const std::string& canonical) {
   libxml2Reading whole = libxml2Canonical(document);
+  if (whole.namespaceUriRefused) return;
   check(whole.wellFormed, "our reader accepts what libxml2 refuses");
   check(whole.canonical.has_value(), "libxml2 cannot canonicalise what our reader accepts");
   check(*whole.canonical == canonical, "canonical form differs from libxml2's");

@@ -30,6 +30,8 @@ libxml2Reading libxml2Canonical(std::string_view document, const char* apexXPath
       context.get(), document.data(), static_cast<int>(document.size()), "signatures.xml", nullptr,
       XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
   out.wellFormed = doc && context->wellFormed && context->nsWellFormed;
+  out.namespaceUriRefused = doc && context->wellFormed && !context->nsWellFormed &&
+                            context->lastError.code == XML_WAR_NS_URI;
   if (!out.wellFormed) return out;
 
   std::unique_ptr<xmlXPathContext, freeWith<xmlXPathFreeContext>> xpath;

@@ -10,6 +10,9 @@ namespace pel {
 
 struct libxml2Reading {
   bool wellFormed = false;  // well-formed XML with well-formed namespaces, to libxml2
+  // libxml2 refused a namespace name as no valid URI. Its URI parser is stricter than RFC 3986
+  // (it refuses an empty port, "http://host:/"), so such a refusal says nothing about our reader.
+  bool namespaceUriRefused = false;
   // Canonical XML 1.0 without comments (xmlC14NDocDumpMemory); nullopt where libxml2 refuses to
   // canonicalise the document (a relative namespace URI, for one).
   std::optional<std::string> canonical;
