@@ -36,6 +36,7 @@ struct userInterfaceRecord {
   HWND site = nullptr;
   HWND guideButton = nullptr;        // exists only in the completion view
   HWND warning = nullptr;            // exists only in the completion view
+  HWND lastFocus = nullptr;          // the control that had the focus when the window went inactive
   palette colours = brandPalette();  // what the three brushes and all painting use
   uniqueGdiObject<HBRUSH> pageBrush;
   uniqueGdiObject<HBRUSH> footerBrush;

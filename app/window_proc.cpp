@@ -27,6 +27,21 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_ENDSESSION:
       endSession(wParam != FALSE);
       return 0;
+    case WM_ACTIVATE:
+      // As a dialog does: the focus goes back to the button that had it (the action button at
+      // first), not to the window itself, so that Tab, Enter and Space work after a switch.
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(window, focus)) userInterface.lastFocus = focus;
+        return 0;
+      }
+      if (HIWORD(wParam) == 0) {
+        HWND target = userInterface.lastFocus;
+        if (target == nullptr || !IsWindow(target) || !IsWindowEnabled(target))
+          target = userInterface.action;
+        if (target != nullptr && IsWindowEnabled(target)) SetFocus(target);
+      }
+      return 0;
     case WM_ERASEBKGND:
       paintBackground(reinterpret_cast<HDC>(wParam));
       return 1;
