@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "signature/xml_tree.h"
+#include "xml/xml_tree.h"
 
 namespace pel {
 

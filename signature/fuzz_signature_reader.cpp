@@ -20,7 +20,7 @@
 #include "signature/signature_document.h"
 #include "signature/test/libxml2_c14n.h"
 #include "signature/verify_package.h"
-#include "signature/xml_tree.h"
+#include "xml/xml_tree.h"
 
 namespace {
 

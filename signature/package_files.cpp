@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "signature/file_io.h"
-#include "signature/uri_syntax.h"
+#include "xml/uri_syntax.h"
 
 namespace pel {
 

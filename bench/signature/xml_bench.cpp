@@ -13,7 +13,7 @@
 
 #include "signature/canonical_xml.h"
 #include "signature/package_format.h"
-#include "signature/xml_tree.h"
+#include "xml/xml_tree.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "signature/xml_tree.h"
+#include "xml/xml_tree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "signature/uri_syntax.h"
+#include "xml/uri_syntax.h"
 
 namespace pel {
 

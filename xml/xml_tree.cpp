@@ -1,4 +1,4 @@
-#include "signature/xml_tree.h"
+#include "xml/xml_tree.h"
 
 #include <deque>
 #include <iterator>
@@ -7,7 +7,7 @@
 
 #include "base/scope_guard.h"
 #include "base/utf.h"
-#include "signature/uri_syntax.h"
+#include "xml/uri_syntax.h"
 
 namespace pel {
 
