@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/error.h"
 
@@ -15,11 +16,56 @@ struct installOptions {
   std::string registryPrefix;  // below HKEY_CURRENT_USER: "Software\Adobe"
 };
 
+// What the survey before an install finds: the copies of the panel that an install would move
+// aside, and what the host last logged about ours. Texts in it come from outside (manifests) and
+// are as written there; the window shortens and cleans them before it shows them.
+enum class installedCopies {
+  none,          // nothing an install would move
+  sameVersion,   // the highest version among them is the one this installer carries
+  olderVersion,  // ... is lower
+  newerVersion,  // ... is higher: an install replaces it with an older one
+  unreadable,    // a copy sits under the panel's own folder name and its manifest cannot be read
+};
+enum class hostComplaint {
+  none,
+  signatureRefused,    // "Signature verification failed for extension <one of ours>"
+  manifestUnreadable,  // "An illegal argument occurred while creating the ExtensionManifest"
+};
+struct surveyFindings {
+  installedCopies installed = installedCopies::none;
+  std::string installedVersion;  // the highest version among those copies; empty for none
+  hostComplaint complaint = hostComplaint::none;  // logged after the installed copy was made
+};
+
+// What stands between the installed panel and the host, checked after an install's own steps.
+struct competingCopy {
+  enum class place {
+    systemFolder,  // a system extension folder: removing it needs an administrator
+    hostFolder,    // the extension folder of an installed host: the same
+    userLink,      // a link or junction in the user's own extensions folder, left where it is
+    userDebug,     // a developer's working copy (a .debug file at its root), left where it is
+  };
+  place where = place::systemFolder;
+  std::string folder;   // the copy's folder, in full
+  std::string version;  // its ExtensionBundleVersion
+};
+struct hostFindings {
+  // Filled only when hosts were detected and none of them is in the panel's range: the host
+  // versions found and the range the panel accepts, as its manifest writes it.
+  std::vector<std::string> hostsOutOfRange;
+  std::string rangeNeeded;
+  // Copies that the host loads in place of ours, by its own rules; ours is the panel's own version.
+  std::vector<competingCopy> winners;
+  std::string ourVersion;
+};
+
 // The outcome of one install: `err` is none on success; `scriptPermissionOff` is the answer of
-// the post-install preference check, false whenever `err` is set.
+// the post-install preference check, false whenever `err` is set; `host` is what the checks after
+// the install found, empty whenever `err` is set.
 struct installResult {
   error err;
   bool scriptPermissionOff = false;
+  hostFindings host;
 };
 
 }  // namespace pel
