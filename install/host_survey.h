@@ -1,0 +1,15 @@
+// The survey before an install: what an install would move aside (the copies of the panel in the
+// user's extensions folder and their versions) and what the host last logged about the panel.
+// It only reads, never writes, holds no handle between reads, and runs on a thread of its own
+// while the start view shows; the install reads the manifests again under its lock.
+#pragma once
+
+#include "install/install_types.h"
+
+namespace pel {
+
+// The findings for the user of `options`, in the real environment. Anything unreadable is left
+// out or reported as unreadable; it never fails.
+surveyFindings surveyBeforeInstall(const installOptions& options);
+
+}  // namespace pel
