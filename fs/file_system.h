@@ -37,10 +37,13 @@ struct fileSystemOperations {
   std::function<result<uint32_t>(const std::string& path)> attributes;
   // None when `path` exists, following links.
   std::function<error(const std::string& path)> statFollow;
-  // The path with every existing element in its long form (GetLongPathNameW on the longest
-  // existing ancestor: an 8.3 short name such as JOHNSM~1 becomes the name the entry was given),
-  // the missing elements after it as written. A failure other than a missing element is the
-  // platform's error.
+  // The absolute path with every existing element in its long form, found one element at a time
+  // from the root (FindFirstFileW on the element, which needs only its parent's listing right):
+  // an 8.3 short name such as JOHNSM~1 becomes the name the entry was given. An element whose
+  // parent cannot be listed (ERROR_ACCESS_DENIED) keeps its written form and the walk goes on; a
+  // missing element and everything after it stay as written. Any other failure is the platform's
+  // error; an element holding a wildcard is ERROR_INVALID_NAME. A path that is not absolute is
+  // given back as it is.
   std::function<result<std::string>(const std::string& path)> longPathName;
   // The entries of a folder except "." and "..", in the order the system gives them.
   std::function<result<std::vector<directoryEntry>>(const std::string& folder)> list;
@@ -58,10 +61,14 @@ struct fileSystemOperations {
       createUniqueFolder;
   // Removes one folder; fails when it holds anything. A read-only folder (which Windows refuses to
   // remove, and Wine removes) loses the attribute first and gets it back when the removal fails.
+  // One whose attribute cannot be cleared and whose removal is denied gives ERROR_FILE_READ_ONLY
+  // in place of the denial, so that it is not taken for a hold (fs/hold_retries.h).
   std::function<error(const std::string& path)> removeEmptyFolder;
   // Removes a folder with everything in it, or a file. A link or junction inside is removed as
   // itself, never followed. Read-only files and folders lose the attribute right before their
-  // removal. A missing path is no error.
+  // removal and get it back when they stay. A missing path is no error. Of several failures the
+  // first is given, except that an entry that stays read-only (ERROR_FILE_READ_ONLY, as for
+  // removeEmptyFolder) comes before any other.
   std::function<error(const std::string& path)> removeTree;
 
   // --- Files.
@@ -84,7 +91,7 @@ struct fileSystemOperations {
   std::function<result<std::string>(const std::string& folder, std::string_view prefix)>
       createUniqueFile;
   // Removes one file; a read-only file loses the attribute first and gets it back when the
-  // removal fails.
+  // removal fails (ERROR_FILE_READ_ONLY when it could not be cleared, as for removeEmptyFolder).
   std::function<error(const std::string& path)> removeFile;
   // Renames a file or folder; fails when `to` exists (nothing is replaced).
   std::function<error(const std::string& from, const std::string& to)> rename;

@@ -21,8 +21,9 @@ bool isHoldCode(uint32_t code) {
 }
 
 // A hold's error on `subject`, unless the refusal is its read-only attribute: Windows denies the
-// removal or replacement of a read-only entry for as long as the attribute is set, and no wait
-// changes that.
+// replacement of a read-only file for as long as the attribute is set, and no wait changes that.
+// (The removals clear the attribute themselves and say when they could not: ERROR_FILE_READ_ONLY,
+// which is no hold.)
 std::function<bool(const error&)> heldUnlessReadOnly(const fileSystemOperations& raw,
                                                      const std::string& subject) {
   return [attributes = raw.attributes, subject](const error& e) {
@@ -77,8 +78,8 @@ fileSystemOperations withHoldRetries(const fileSystemOperations& raw) {
   fileSystemOperations retried = raw;
   const auto wait = raw.wait;
 
-  // Windows renames read-only files and folders: a denied rename is a hold whatever the
-  // attributes say.
+  // Windows renames read-only files and folders, and the removals have cleared the attribute
+  // before they were denied: a denial is a hold whatever the attributes say.
   const auto held = [](const error& e) { return isHoldCode(e.systemCode()); };
   retried.rename = [wait, held, rename = raw.rename, stat = raw.statNoFollow](
                        const std::string& from, const std::string& to) {
@@ -103,14 +104,12 @@ fileSystemOperations withHoldRetries(const fileSystemOperations& raw) {
         wait, [&] { return replace(replaced, replacement); }, heldOrUnmoved, alwaysTryAgain);
   };
 
-  retried.removeFile = [wait, raw, removeFile = raw.removeFile](const std::string& path) {
-    const auto held = heldUnlessReadOnly(raw, path);
+  retried.removeFile = [wait, held, removeFile = raw.removeFile](const std::string& path) {
     return retryWhileHeld(
         wait, [&] { return removeFile(path); }, held, alwaysTryAgain);
   };
 
-  retried.removeTree = [wait, raw, removeTree = raw.removeTree](const std::string& path) {
-    const auto held = heldUnlessReadOnly(raw, path);
+  retried.removeTree = [wait, held, removeTree = raw.removeTree](const std::string& path) {
     // Everything inside was removed by this very try: what the folder still holds is held.
     auto heldOrNotEmpty = [&](const error& e) {
       return held(e) || e.systemCode() == folderNotEmpty;
@@ -119,8 +118,7 @@ fileSystemOperations withHoldRetries(const fileSystemOperations& raw) {
         wait, [&] { return removeTree(path); }, heldOrNotEmpty, alwaysTryAgain);
   };
 
-  retried.removeEmptyFolder = [wait, raw](const std::string& path) {
-    const auto held = heldUnlessReadOnly(raw, path);
+  retried.removeEmptyFolder = [wait, held, raw](const std::string& path) {
     auto heldOrLeaving = [&](const error& e) {
       if (held(e)) return true;
       return e.systemCode() == folderNotEmpty && holdsOnlyLeavingEntries(raw, path);

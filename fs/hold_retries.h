@@ -33,10 +33,13 @@ inline constexpr uint32_t holdWaitBudgetMs = 5000;
 //                      lists is on its way out (its status read fails as missing or denied, as
 //                      for a file removed while held): a folder that really holds something fails
 //                      at once, as the install's removal of an empty backup folder expects.
-// ERROR_ACCESS_DENIED from replace or a removal on an entry that carries FILE_ATTRIBUTE_READONLY
-// (raw.attributes of the replaced file or the removed entry) is no hold: Windows refuses those
-// for as long as the attribute is set, so it ends the operation at once, as does every other
-// error, without a wait. (A rename is no such case: Windows renames read-only entries.) When the
+// ERROR_ACCESS_DENIED from replace on a file that carries FILE_ATTRIBUTE_READONLY (raw.attributes
+// of the replaced file) is no hold: Windows refuses it for as long as the attribute is set, so it
+// ends the operation at once, as does every other error, without a wait. The removals clear a
+// read-only attribute before they try (fileSystemOperations): a denial after that is a hold like
+// any other, and one whose attribute could not be cleared comes as ERROR_FILE_READ_ONLY, which is
+// no hold and ends the operation at once; in a tree, that holds for any entry of it, whatever the
+// root's attributes are. (A rename is no such case: Windows renames read-only entries.) When the
 // budget is spent, the last try's error is given. The other members, the reads and the creation of
 // new files and folders, are taken over unchanged and never retried.
 //

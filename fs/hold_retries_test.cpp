@@ -239,10 +239,11 @@ TEST(HoldRetries, ARenameEndsWithItsHoldWhenItsSourceGoesOrItsDestinationAppears
 }
 
 // Windows refuses to remove or replace a read-only entry with ERROR_ACCESS_DENIED for as long as
-// the attribute is set, which a scanner's hold gives too: the attribute tells them apart, and only
-// the hold is waited for.
-TEST(HoldRetries, AccessDeniedOnAReadOnlyEntryEndsAtOnce) {
-  constexpr uint32_t readOnly = 0x1, directory = 0x10, archive = 0x20;
+// the attribute is set, which a scanner's hold gives too. The replacement tells them apart by the
+// attribute; the removals clear it before they try, so a denial that they give is a hold, and one
+// whose attribute could not be cleared comes as ERROR_FILE_READ_ONLY and ends at once.
+TEST(HoldRetries, AReadOnlyEntryEndsAtOnceOnlyWhenItsAttributeStays) {
+  constexpr uint32_t readOnly = 0x1, directory = 0x10, archive = 0x20, fileReadOnly = 6009;
   struct readOnlyCase {
     const char* what;
     const char* operation;
@@ -253,13 +254,23 @@ TEST(HoldRetries, AccessDeniedOnAReadOnlyEntryEndsAtOnce) {
     int tries;
     size_t waits;
   };
+  const size_t wholeBudgetWaits = wholeBudget().size();
   const std::vector<readOnlyCase> cases = {
       {"read-only file replaced", "replace", from, readOnly | archive, accessDenied, -1, 1, 0},
-      {"read-only file removed", "removeFile", from, readOnly, accessDenied, -1, 1, 0},
-      {"read-only folder removed", "removeEmptyFolder", folder, directory | readOnly, accessDenied,
-       -1, 1, 0},
-      {"read-only tree removed", "removeTree", folder, directory | readOnly, accessDenied, -1, 1,
+      {"read-only file removed, attribute kept", "removeFile", from, readOnly, fileReadOnly, -1, 1,
        0},
+      {"read-only folder removed, attribute kept", "removeEmptyFolder", folder,
+       directory | readOnly, fileReadOnly, -1, 1, 0},
+      {"read-only tree removed, attribute kept", "removeTree", folder, directory | readOnly,
+       fileReadOnly, -1, 1, 0},
+      // The removal cleared the attribute and was denied: someone holds the entry.
+      {"held read-only file removed", "removeFile", from, readOnly, accessDenied, 2, 3, 2},
+      {"read-only file held past the bound", "removeFile", from, readOnly, accessDenied, -1, 25,
+       wholeBudgetWaits},
+      {"held read-only folder removed", "removeEmptyFolder", folder, directory | readOnly,
+       accessDenied, 1, 2, 1},
+      {"held read-only tree removed", "removeTree", folder, directory | readOnly, accessDenied, 2,
+       3, 2},
       // Windows renames a read-only entry: a denied rename is a hold.
       {"held read-only source renamed", "rename", from, readOnly, accessDenied, 1, 2, 1},
       // A hold on a writable entry is waited out as before.

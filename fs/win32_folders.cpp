@@ -51,10 +51,15 @@ error removeWritable(const systemCalls& calls, const std::wstring& path, DWORD a
   // user's: it goes first, and comes back when the entry stays.
   const bool readOnly =
       attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-  if (readOnly) calls.setFileAttributes(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+  const bool cleared = readOnly && calls.setFileAttributes(
+                                       path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
   if (remove(path.c_str())) return {};
   const DWORD code = GetLastError();
-  if (readOnly) calls.setFileAttributes(path.c_str(), attributes);
+  if (cleared) calls.setFileAttributes(path.c_str(), attributes);
+  // With the attribute cleared, a denial is someone else's hold, as on any other entry. With the
+  // attribute still set, Windows denies the removal for as long as it stays, and no wait changes
+  // that: say so, apart from a hold.
+  if (readOnly && !cleared && code == ERROR_ACCESS_DENIED) return systemError(ERROR_FILE_READ_ONLY);
   return systemError(code);
 }
 
@@ -105,6 +110,17 @@ std::wstring childPath(const std::wstring& folder, std::wstring_view name) {
   return path;
 }
 
+// The error a tree removal gives for two of its failures: a read-only entry that stays so before
+// anything a wait may cure, so that the hold retries decide on the entry that cannot go and not on
+// the first one that failed; otherwise the first.
+error incurableFirst(error first, error second) {
+  if (!first) return second;
+  if (second && second.systemCode() == ERROR_FILE_READ_ONLY &&
+      first.systemCode() != ERROR_FILE_READ_ONLY)
+    return second;
+  return first;
+}
+
 error removeFolderContents(const systemCalls& calls, const std::wstring& path) {
   WIN32_FIND_DATAW found{};
   uniqueFind search{calls.findFirstFile(childPath(path, L"*").c_str(), &found)};
@@ -113,8 +129,8 @@ error removeFolderContents(const systemCalls& calls, const std::wstring& path) {
   for (;;) {
     std::wstring_view name = found.cFileName;
     if (name != L"." && name != L"..") {
-      error e = removeEntry(calls, childPath(path, name), found.dwFileAttributes);
-      if (e && !first) first = e;
+      first = incurableFirst(std::move(first),
+                             removeEntry(calls, childPath(path, name), found.dwFileAttributes));
     }
     if (!calls.findNextFile(search.get(), &found)) {
       DWORD code = GetLastError();
@@ -132,7 +148,7 @@ error removeEntry(const systemCalls& calls, const std::wstring& path, DWORD attr
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
       contents = removeFolderContents(calls, path);
     error removed = removeWritable(calls, path, attributes, calls.removeDirectory);
-    return contents ? contents : removed;
+    return incurableFirst(std::move(contents), std::move(removed));
   }
   return removeWritable(calls, path, attributes, calls.deleteFile);
 }

@@ -89,44 +89,47 @@ error statFollow(const systemCalls& calls, const std::string& path) {
 }
 
 result<std::string> longPathName(const systemCalls& calls, const std::string& path) {
-  std::string existing = path;
-  std::string missing;  // the elements after `existing`, as written
-  for (;;) {
-    result<std::wstring> wide = widePath(existing);
-    if (!wide.ok()) return std::move(wide).err();
-    // Wine expands no short name in the "\\?\" form; Windows does both. A path that fits the
-    // classic limit goes as written (cleaned), a longer one in the "\\?\" form.
-    const std::string clean = cleanPath(existing);
-    const bool plain = isAbsolutePath(existing) && clean.size() < MAX_PATH;
-    const std::wstring asked = plain ? widen(clean) : wide.value();
-    std::wstring buffer(MAX_PATH, L'\0');
-    DWORD length = calls.getLongPathName(asked.c_str(), buffer.data(), buffer.size());
-    // Too small, the call gives the size it needs, NUL included; a name that grows meanwhile
-    // gets one more try.
-    for (int i = 0; i < 2 && length >= buffer.size(); ++i) {
-      buffer.assign(length + 1, L'\0');
-      length = calls.getLongPathName(asked.c_str(), buffer.data(), buffer.size());
-    }
-    if (length != 0 && length < buffer.size()) {
-      buffer.resize(length);
-      std::string found = narrow(buffer);
-      // The call keeps the "\\?\" form it was given; the caller wrote the path without it.
-      if (asked != widen(existing)) {
-        if (found.starts_with("\\\\?\\UNC\\"))
-          found = "\\" + found.substr(7);
-        else if (found.starts_with("\\\\?\\"))
-          found = found.substr(4);
-      }
-      return missing.empty() ? found : joinPath(found, missing);
-    }
-    if (length != 0) return systemError(ERROR_FILENAME_EXCED_RANGE);
-    error e = lastError();
-    if (!isNotFound(e)) return e;
-    std::string parent = parentPath(existing);
-    if (parent == existing) return path;
-    missing = missing.empty() ? baseName(existing) : joinPath(baseName(existing), missing);
-    existing = std::move(parent);
+  if (!isAbsolutePath(path)) return path;
+  // The elements below the root, deepest first.
+  std::vector<std::string> elements;
+  std::string root = cleanPath(path);
+  for (std::string parent = parentPath(root); parent != root; parent = parentPath(root)) {
+    elements.push_back(baseName(root));
+    root = std::move(parent);
   }
+  // GetLongPathNameW would do the same, but it fails outright where it cannot list any one
+  // ancestor: a roaming folder redirected to a share whose root the user may not list. Finding
+  // an element needs the listing right of its parent only.
+  std::string expanded = root;
+  while (!elements.empty()) {
+    const std::string element = std::move(elements.back());
+    elements.pop_back();
+    // The last element of a search is a pattern: a wildcard would find some other entry.
+    if (element.find_first_of("*?") != std::string::npos) return systemError(ERROR_INVALID_NAME);
+    const std::string written = joinPath(expanded, element);
+    result<std::wstring> wide = widePath(written);
+    if (!wide.ok()) return std::move(wide).err();
+    WIN32_FIND_DATAW found{};
+    uniqueFind search{calls.findFirstFile(wide->c_str(), &found)};
+    if (search) {
+      expanded = joinPath(expanded, narrow(found.cFileName));
+      continue;
+    }
+    error e = lastError();
+    if (isNotFound(e)) {
+      // Nothing below a missing element exists: the rest stays as written.
+      expanded = written;
+      while (!elements.empty()) {
+        expanded = joinPath(expanded, elements.back());
+        elements.pop_back();
+      }
+      return expanded;
+    }
+    if (e.systemCode() != ERROR_ACCESS_DENIED) return e;
+    // The parent cannot be listed: the element keeps the form it was written in.
+    expanded = written;
+  }
+  return expanded;
 }
 
 error setAttributes(const systemCalls& calls, const std::string& path, uint32_t value) {

@@ -25,7 +25,10 @@ result<std::wstring> widePath(const std::string& path);
 
 // Removes `path` through `remove` (DeleteFileW or RemoveDirectoryW) with a read-only attribute
 // cleared first and set again when the removal fails; `attributes` are the entry's, read by the
-// caller (the second form reads them).
+// caller (the second form reads them). A failure says whether the attribute was cleared: after
+// clearing (or with none to clear) it is the removal's error as it came, a denial included, which
+// is then someone's hold; a denial with the attribute still set, since SetFileAttributesW failed,
+// is ERROR_FILE_READ_ONLY.
 error removeWritable(const systemCalls& calls, const std::wstring& path, DWORD attributes,
                      const std::function<BOOL(const wchar_t*)>& remove);
 error removeWritable(const systemCalls& calls, const std::wstring& path,

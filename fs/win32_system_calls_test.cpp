@@ -19,6 +19,7 @@
 #include "base/utf.h"
 #include "fs/hold_retries.h"
 #include "fs/plain_path.h"
+#include "fs/test/unlistable_folder.h"
 #include "fs/test/windows_path_limits.h"
 #include "fs/win32_operations.h"
 #include "testing/files.h"
@@ -255,6 +256,9 @@ TEST(ReadFailures, KeepTheSystemsReason) {
 struct readOnlyDisk {
   std::set<std::wstring> readOnly;  // paths in the form the layer passes them ("\\?\C:\...")
   bool clearingRefused = false;     // SetFileAttributesW denied, as on a file of another owner
+  // A scanner's hold (a mapped image, a delete pending): the removal of the path is denied for
+  // this many more tries, -1 for every try, whatever its attributes are.
+  std::map<std::wstring, int> holds;
 
   std::map<HANDLE, std::wstring> searched;  // the folder of each search
 
@@ -303,6 +307,12 @@ struct readOnlyDisk {
     for (auto* remove : {&calls.deleteFile, &calls.removeDirectory}) {
       *remove = [this, real = *remove](const wchar_t* path) -> BOOL {
         if (readOnly.count(path) != 0) {
+          SetLastError(ERROR_ACCESS_DENIED);
+          return FALSE;
+        }
+        auto hold = holds.find(path);
+        if (hold != holds.end() && hold->second != 0) {
+          if (hold->second > 0) --hold->second;
           SetLastError(ERROR_ACCESS_DENIED);
           return FALSE;
         }
@@ -358,8 +368,8 @@ TEST(ReadOnlyRemoval, ClearsTheAttributeOfFilesAndFoldersAndNeverWaits) {
   EXPECT_TRUE(waits.empty());
 }
 
-// The attribute could not be cleared: the refusal is given at once, without a wait, and the
-// entries stay as they were. A hold on a writable file is still waited out.
+// The attribute could not be cleared: the refusal is given at once as ERROR_FILE_READ_ONLY,
+// without a wait, and the entries stay as they were. A hold on a writable file is still waited out.
 TEST(ReadOnlyRemoval, ARefusedClearingIsNoHoldAndAHoldStillIs) {
   test::temporaryFolder temp;
   readOnlyDisk disk;
@@ -371,11 +381,13 @@ TEST(ReadOnlyRemoval, ARefusedClearingIsNoHoldAndAHoldStillIs) {
   test::makeFolder(folder);
   disk.makeReadOnly(file);
   disk.makeReadOnly(folder);
-  EXPECT_EQ(fs.removeFile(file).systemCode(), uint32_t{ERROR_ACCESS_DENIED});
-  EXPECT_EQ(fs.removeEmptyFolder(folder).systemCode(), uint32_t{ERROR_ACCESS_DENIED});
+  EXPECT_EQ(fs.removeFile(file).systemCode(), uint32_t{ERROR_FILE_READ_ONLY});
+  EXPECT_EQ(fs.removeEmptyFolder(folder).systemCode(), uint32_t{ERROR_FILE_READ_ONLY});
   EXPECT_TRUE(waits.empty());
   EXPECT_TRUE(test::exists(file));
   EXPECT_TRUE(test::exists(folder));
+  EXPECT_TRUE(disk.isReadOnly(file));
+  EXPECT_TRUE(disk.isReadOnly(folder));
 
   // A scanner holding a writable file for two tries.
   const std::string held = joinPath(temp.path(), "held.txt");
@@ -396,6 +408,128 @@ TEST(ReadOnlyRemoval, ARefusedClearingIsNoHoldAndAHoldStillIs) {
   EXPECT_EQ(waits, (std::vector<uint32_t>{firstHoldWaitMs, 2 * firstHoldWaitMs}));
 }
 
+// The waits of a hold that never ends: the first wait, doubling up to the longest, until they add
+// up to the budget.
+std::vector<uint32_t> wholeHoldBudget() {
+  std::vector<uint32_t> waits;
+  uint32_t waited = 0, next = firstHoldWaitMs;
+  while (waited < holdWaitBudgetMs) {
+    waits.push_back(std::min(next, holdWaitBudgetMs - waited));
+    waited += waits.back();
+    next = std::min(2 * next, longestHoldWaitMs);
+  }
+  return waits;
+}
+
+// A scanner that holds a read-only entry: the removal clears the attribute, is refused for the
+// hold, puts the attribute back, and is tried again within the bound of any other hold. Only the
+// attribute that cannot be cleared ends a removal at once, and in a tree that is decided for the
+// entry that refuses, not for the tree's root.
+TEST(ReadOnlyRemoval, AHoldOnAReadOnlyEntryIsWaitedForWithinTheBound) {
+  const std::vector<uint32_t> twoWaits = {firstHoldWaitMs, 2 * firstHoldWaitMs};
+  struct row {
+    const char* what;
+    const char* operation;  // on the subject "s"
+    bool folder;            // "s" is a folder holding "held.txt" (removeTree) or nothing
+    std::vector<std::string> readOnly;  // below "s"; "" is "s" itself
+    std::string held;                   // below "s"; "" is "s" itself
+    int heldTries;                      // -1: the hold never ends
+    bool clearingRefused;
+    uint32_t code;  // the removal's result, 0 for none
+    std::vector<uint32_t> waits;
+  };
+  const std::vector<row> rows = {
+      {"read-only file held, then let go", "removeFile", false, {""}, "", 2, false, 0, twoWaits},
+      {"read-only file held past the bound",
+       "removeFile",
+       false,
+       {""},
+       "",
+       -1,
+       false,
+       ERROR_ACCESS_DENIED,
+       wholeHoldBudget()},
+      {"read-only empty folder held, then let go",
+       "removeEmptyFolder",
+       true,
+       {""},
+       "",
+       2,
+       false,
+       0,
+       twoWaits},
+      {"read-only folder holding a held file",
+       "removeTree",
+       true,
+       {""},
+       "held.txt",
+       2,
+       false,
+       0,
+       twoWaits},
+      {"read-only folder holding a read-only held file",
+       "removeTree",
+       true,
+       {"", "held.txt"},
+       "held.txt",
+       2,
+       false,
+       0,
+       twoWaits},
+      {"read-only folder holding a file held past the bound",
+       "removeTree",
+       true,
+       {""},
+       "held.txt",
+       -1,
+       false,
+       ERROR_ACCESS_DENIED,
+       wholeHoldBudget()},
+      // The root is writable; the file inside keeps its attribute: no wait cures that.
+      {"writable folder holding a read-only file that stays so",
+       "removeTree",
+       true,
+       {"held.txt"},
+       "",
+       0,
+       true,
+       ERROR_FILE_READ_ONLY,
+       {}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    test::temporaryFolder temp;
+    const std::string subject = joinPath(temp.path(), "s");
+    if (r.folder)
+      test::makeFolder(subject);
+    else
+      test::writeFile(subject, "x");
+    if (r.operation == std::string("removeTree"))
+      test::writeFile(joinPath(subject, "held.txt"), "x");
+    auto below = [&](const std::string& name) {
+      return name.empty() ? subject : joinPath(subject, name);
+    };
+    readOnlyDisk disk;
+    disk.clearingRefused = r.clearingRefused;
+    for (const std::string& name : r.readOnly) disk.makeReadOnly(below(name));
+    disk.holds[readOnlyDisk::key(below(r.held))] = r.heldTries;
+    std::vector<uint32_t> waits;
+    const fileSystemOperations fs = retriedOn(disk, waits);
+
+    const std::string operation = r.operation;
+    const error e = operation == "removeFile"          ? fs.removeFile(subject)
+                    : operation == "removeEmptyFolder" ? fs.removeEmptyFolder(subject)
+                                                       : fs.removeTree(subject);
+    EXPECT_EQ(e.systemCode(), r.code) << e.message();
+    EXPECT_EQ(waits, r.waits);
+    EXPECT_EQ(test::exists(subject), r.code != 0);
+    // What stays keeps its attribute.
+    if (r.code != 0) {
+      for (const std::string& name : r.readOnly) EXPECT_TRUE(disk.isReadOnly(below(name))) << name;
+    }
+  }
+}
+
 // GetLongPathNameW gives the names the entries were given, from the longest existing ancestor;
 // the missing tail stays as written.
 TEST(LongPathName, ExpandsShortNamesUpToTheLongestExistingAncestor) {
@@ -413,6 +547,83 @@ TEST(LongPathName, ExpandsShortNamesUpToTheLongestExistingAncestor) {
     ASSERT_TRUE(expanded.ok()) << expanded.err().message();
     EXPECT_EQ(expanded.value(), joinPath(folder, tail)) << tail;
   }
+}
+
+// The ancestors of `path`, from its root down to its parent.
+std::vector<std::string> ancestorsOf(const std::string& path) {
+  std::vector<std::string> ancestors;
+  for (std::string parent = parentPath(path); parent != path; parent = parentPath(parent)) {
+    ancestors.insert(ancestors.begin(), parent);
+    if (parentPath(parent) == parent) break;
+  }
+  return ancestors;
+}
+
+// The expansion needs only the listing right of each element's parent: with any one ancestor
+// unlistable (withUnlistableFolder) the element in it keeps its written form, and every other
+// element is expanded. Without the listing of the folder that holds "john#smith long name", its
+// 8.3 name stays; the missing tail stays as written whatever is denied.
+TEST(LongPathName, AnAncestorThatCannotBeListedKeepsOnlyTheElementInItAsWritten) {
+  test::temporaryFolder temp;
+  const std::string folder = joinPath(temp.path(), "john#smith long name");
+  test::makeFolder(joinPath(folder, "Adobe"));
+  wchar_t buffer[MAX_PATH];
+  const DWORD length = GetShortPathNameW(widen(folder).c_str(), buffer, MAX_PATH);
+  ASSERT_GT(length, 0u);
+  const std::string shortForm = narrow(std::wstring_view(buffer, length));
+  ASSERT_NE(baseName(shortForm), baseName(folder)) << "no 8.3 name to expand";
+
+  const std::string written = joinPath(shortForm, "Adobe", "CEP", "extensions");
+  const std::string expanded = joinPath(folder, "Adobe", "CEP", "extensions");
+  const std::vector<std::string> writtenAncestors = ancestorsOf(written);
+  const std::vector<std::string> longAncestors = ancestorsOf(expanded);
+  ASSERT_EQ(writtenAncestors.size(), longAncestors.size());
+  for (size_t i = 0; i < longAncestors.size(); ++i) {
+    SCOPED_TRACE("unlistable: " + longAncestors[i]);
+    const fileSystemOperations fs =
+        win32FileSystem(test::withUnlistableFolder({writtenAncestors[i], longAncestors[i]}));
+    // The fake does deny what Windows denies there.
+    wchar_t longBuffer[MAX_PATH];
+    ASSERT_EQ(win32FileSystem(test::withUnlistableFolder({longAncestors[i]}))
+                  .list(longAncestors[i])
+                  .err()
+                  .systemCode(),
+              uint32_t{ERROR_ACCESS_DENIED});
+    EXPECT_EQ(test::withUnlistableFolder({longAncestors[i]})
+                  .getLongPathName(widen(expanded).c_str(), longBuffer, MAX_PATH),
+              0u);
+
+    // The element inside the unlistable folder as written, every other one in its long form.
+    std::string expected = longAncestors[i];
+    if (i + 1 < longAncestors.size()) {
+      expected = joinPath(expected, baseName(writtenAncestors[i + 1]));
+      expected = joinPath(expected, expanded.substr(longAncestors[i + 1].size() + 1));
+    } else {
+      expected = joinPath(expected, baseName(written));
+    }
+    result<std::string> found = fs.longPathName(written);
+    ASSERT_TRUE(found.ok()) << found.err().message();
+    EXPECT_EQ(found.value(), expected);
+  }
+}
+
+TEST(LongPathName, AWildcardOrAnotherFailureIsNoLongForm) {
+  test::temporaryFolder temp;
+  const fileSystemOperations fs = realFileSystemWithoutRetries();
+  for (const char* name : {"a*", "b?c"}) {
+    result<std::string> found = fs.longPathName(joinPath(temp.path(), name, "x"));
+    ASSERT_FALSE(found.ok()) << name;
+    EXPECT_EQ(found.err().systemCode(), uint32_t{ERROR_INVALID_NAME}) << name;
+  }
+  // A share that does not answer is not a missing folder.
+  win32::systemCalls calls = win32::realSystemCalls();
+  calls.findFirstFile = [](const wchar_t*, WIN32_FIND_DATAW*) -> HANDLE {
+    SetLastError(ERROR_UNEXP_NET_ERR);
+    return INVALID_HANDLE_VALUE;
+  };
+  result<std::string> found = win32FileSystem(calls).longPathName(joinPath(temp.path(), "x"));
+  ASSERT_FALSE(found.ok());
+  EXPECT_EQ(found.err().systemCode(), uint32_t{ERROR_UNEXP_NET_ERR});
 }
 
 }  // namespace

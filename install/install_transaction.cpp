@@ -156,7 +156,8 @@ error installPayload(const installOptions& options, std::string_view payload,
   if (paths.extensionsFolder.find('#') != std::string::npos)
     return errorf(hashInPath, paths.extensionsFolder);
   // The host sees the long form: an AppData written with 8.3 short names (JOHNSM~1) hides a '#'
-  // that the long name (john#smith) holds.
+  // that the long name (john#smith) holds. It is found one element at a time, so a share root
+  // that the user may not list leaves only the element in it as written and refuses nothing.
   result<std::string> longForm = fs.longPathName(paths.extensionsFolder);
   if (!longForm.ok()) return std::move(longForm).err();
   if (longForm.value().find('#') != std::string::npos) return errorf(hashInPath, longForm.value());

@@ -11,6 +11,7 @@
 #include "base/paths.h"
 #include "base/utf.h"
 #include "fs/hold_retries.h"
+#include "fs/test/unlistable_folder.h"
 #include "fs/test/windows_path_limits.h"
 #include "install/cep_debug_mode.h"
 #include "install/our_panel.h"
@@ -255,6 +256,69 @@ TEST(installPayloadTest, aHashInTheLongFormIsRefusedBeforeAnyChange) {
                              joinPath(roaming, "Adobe", "CEP", "extensions"));
   EXPECT_EQ(calls, std::vector<std::string>{"longPathName"});
   EXPECT_EQ(test::listNames(roaming), std::vector<std::string>{});
+}
+
+// The ancestors of `path`, from its root down to its parent.
+std::vector<std::string> ancestorsOf(const std::string& path) {
+  std::vector<std::string> ancestors;
+  for (std::string parent = parentPath(path); parent != path; parent = parentPath(parent)) {
+    ancestors.insert(ancestors.begin(), parent);
+    if (parentPath(parent) == parent) break;
+  }
+  return ancestors;
+}
+
+// A roaming folder redirected to a share whose root, or whose profile folder, the user may not
+// list (withUnlistableFolder, one ancestor of the extensions folder in turn): the long form is
+// found without that listing, and the install goes ahead. An AppData in 8.3 short form below
+// "john#smith" is still refused for its '#', except where the folder that holds "john#smith" is
+// the one that cannot be listed: its short name then stays as written, and the '#' is out of
+// sight for the installer as for anyone who may not list that folder.
+TEST(installPayloadTest, anAncestorThatCannotBeListedStopsNoInstall) {
+  const size_t depth = ancestorsOf(installFixture().extensions).size();
+  for (size_t i = 0; i < depth; ++i) {
+    installFixture f;
+    test::makeFolder(f.extensions);
+    const std::vector<std::string> ancestors = ancestorsOf(f.extensions);
+    ASSERT_EQ(ancestors.size(), depth);
+    SCOPED_TRACE("unlistable: " + ancestors[i]);
+    installEnvironment env = test::testEnvironment();
+    env.fs = withHoldRetries(win32FileSystem(test::withUnlistableFolder({ancestors[i]})));
+    error e = runInstall(f, env);
+    ASSERT_FALSE(e) << e.message();
+    EXPECT_EQ(snapshotFolder(f.installed), shippedExtension());
+  }
+
+  for (size_t i = 0;; ++i) {
+    installFixture f;
+    const std::string roaming = joinPath(f.temp.path(), "john#smith", "Roaming");
+    test::makeFolder(roaming);
+    wchar_t buffer[MAX_PATH];
+    const DWORD length = GetShortPathNameW(widen(roaming).c_str(), buffer, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    installOptions options = f.options();
+    options.appData = narrow(std::wstring_view(buffer, length));
+    const std::string writtenExtensions = joinPath(options.appData, "Adobe", "CEP", "extensions");
+    const std::string longExtensions = joinPath(roaming, "Adobe", "CEP", "extensions");
+    const std::vector<std::string> written = ancestorsOf(writtenExtensions);
+    const std::vector<std::string> expanded = ancestorsOf(longExtensions);
+    ASSERT_EQ(written.size(), expanded.size());
+    if (i == written.size()) break;
+    if (expanded[i] == f.temp.path()) continue;  // holds "john#smith": the '#' is out of sight
+    SCOPED_TRACE("unlistable: " + expanded[i]);
+    installEnvironment env = test::testEnvironment();
+    env.fs =
+        withHoldRetries(win32FileSystem(test::withUnlistableFolder({written[i], expanded[i]})));
+    // The element in the unlistable folder as written (the temporary folder has a short name
+    // too), every other one in its long form.
+    const std::string named = i + 1 < written.size()
+                                  ? joinPath(expanded[i], baseName(written[i + 1]),
+                                             longExtensions.substr(expanded[i + 1].size() + 1))
+                                  : joinPath(expanded[i], baseName(writtenExtensions));
+    error e = installPayload(options, compiledPayload(), env);
+    EXPECT_EQ(e.message(), "扩展目录的路径含有“#”，AE 无法从这样的文件夹加载扩展 " + named);
+    EXPECT_EQ(test::listNames(roaming), std::vector<std::string>{});
+  }
 }
 
 // A payload whose "index.html" does not match its stored digest.

@@ -1,6 +1,7 @@
 #include "signature/file_io.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,21 +35,45 @@ result<std::string> readFile(const fs::path& path, uintmax_t limit) {
   return data;
 }
 
+namespace {
+
+// A new file beside `path` under a random name, opened for writing; its path goes to `temporary`.
+// O_EXCL: a name that exists already, whoever made it, is never opened.
+int createTemporary(const fs::path& path, std::string& temporary) {
+  static constexpr char digits[] = "0123456789abcdef";
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    unsigned char bytes[8];
+    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return -1;
+    temporary = path.string() + ".";
+    for (unsigned char b : bytes) {
+      temporary += digits[b >> 4];
+      temporary += digits[b & 15];
+    }
+    // The kernel applies the process's umask to 0666, as for any new file: the umask itself is
+    // never changed, which other threads would see for that moment.
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+}  // namespace
+
 error writeFile(const fs::path& path, std::string_view data) {
   // A name of its own beside the file: two writers of one folder never share a temporary, and
   // the rename stays within one file system.
-  std::string temporary = path.string() + ".XXXXXX";
-  int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  std::string temporary;
+  int fd = createTemporary(path, temporary);
   if (fd < 0) return errorf("%s：无法创建临时文件：%s", displayPath(path), std::strerror(errno));
   bool renamed = false;
   scopeGuard cleanUp{[&] {
     if (fd >= 0) close(fd);
     if (!renamed) unlink(temporary.c_str());
   }};
-  // mkstemp makes the file 0600; a written file gets what the umask allows, as a new file would.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
+  // A file that is replaced keeps its permissions; a new one has what the umask allows.
+  struct stat old {};
+  if (stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) && fchmod(fd, old.st_mode & 07777) != 0)
+    return errorf("%s：无法保留文件的权限：%s", displayPath(path), std::strerror(errno));
   for (size_t done = 0; done < data.size();) {
     ssize_t n = write(fd, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;

@@ -27,6 +27,23 @@ TEST(FileIo, WritesWholeFilesAndLeavesNoTemporaries) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                 fs::perms::others_read);
 
+  // A replaced file keeps its own permissions, whatever the umask says; and the umask stays.
+  const fs::path kept = work.path() / "kept";
+  ASSERT_FALSE(writeFile(kept, "x"));
+  fs::permissions(kept, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  mask = umask(077);
+  ASSERT_FALSE(writeFile(kept, "y"));
+  EXPECT_EQ(umask(mask), mode_t{077});
+  EXPECT_EQ(readBytes(kept), "y");
+  EXPECT_EQ(fs::status(kept).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  // A new one under a strict umask gets only what it allows.
+  mask = umask(077);
+  ASSERT_FALSE(writeFile(work.path() / "private", "x"));
+  umask(mask);
+  EXPECT_EQ(fs::status(work.path() / "private").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+
   error err = writeFile(work.path() / "missing" / "file", "x");
   ASSERT_TRUE(err);
   EXPECT_NE(err.message().find("missing/file"), std::string::npos) << err.message();

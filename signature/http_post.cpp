@@ -65,10 +65,18 @@ error failure(CURLcode code, const std::string& url, const char* detail,
 
 result<std::string> httpPost(std::string_view url, std::string_view contentType,
                              std::string_view body, std::chrono::milliseconds deadline) {
-  static std::once_flag initialized;
-  std::call_once(initialized, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-
   std::string target(url);
+  // libcurl takes a time-out of 0 for none at all, and a negative one as an error of its own
+  // only later: a request without a deadline could wait for ever.
+  if (deadline.count() <= 0)
+    return errorf("时间戳请求 %s 的期限必须大于 0 毫秒，而不是 %d 毫秒", target, deadline.count());
+  static std::once_flag initialized;
+  static CURLcode initCode = CURLE_OK;
+  std::call_once(initialized, [] { initCode = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  if (initCode != CURLE_OK)
+    return errorf("无法初始化 libcurl，时间戳请求 %s 未发出：%s", target,
+                  curl_easy_strerror(initCode));
+
   result<curlUrlHolder> parsed = parsedUrl(target);
   if (!parsed.ok()) return std::move(parsed).err();
   curlHolder curl(curl_easy_init());

@@ -206,6 +206,25 @@ TEST(HttpPost, TakesOnlyAWholeTimelySuccess) {
   }
 }
 
+// libcurl would take a deadline of 0 for none: the request is refused before it is sent.
+TEST(HttpPost, RefusesADeadlineThatIsNotPositive) {
+  using namespace std::chrono_literals;
+  cannedHttpServer server("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nreply");
+  const std::string url = "http://" + server.authority() + "/tsr";
+  for (std::chrono::milliseconds deadline : {0ms, -1ms, -30000ms}) {
+    result<std::string> body = httpPost(url, "application/timestamp-query", "query", deadline);
+    ASSERT_FALSE(body.ok()) << deadline.count();
+    EXPECT_NE(body.err().message().find("期限必须大于 0 毫秒"), std::string::npos)
+        << body.err().message();
+    EXPECT_NE(body.err().message().find(url), std::string::npos) << body.err().message();
+  }
+  EXPECT_EQ(server.lastRequestHead(), "") << "nothing was sent";
+  // A positive deadline still gets the answer from the same server.
+  result<std::string> body = httpPost(url, "application/timestamp-query", "query", 1000ms);
+  ASSERT_TRUE(body.ok()) << body.err().message();
+  EXPECT_EQ(body.value(), "reply");
+}
+
 // The proxy that the environment names carries the request, as it does for other tools.
 TEST(HttpPost, GoesThroughTheEnvironmentsProxy) {
   cannedHttpServer proxy("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nreply");
