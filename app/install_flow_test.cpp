@@ -107,10 +107,9 @@ TEST_P(InstallFlow, SuccessShowsTheCompletionViewAndDoneCloses) {
 
   EXPECT_TRUE(userInterface.done);
   EXPECT_EQ(test::currentView(),
-            (test::windowView{
-                L"安装完成",
-                L"请重启 AE，再从「窗口 → 扩展」打开下方扩展。\r\nPelmora_Ae模板表达式修复脚本V5.0",
-                L"完成", L"完成", true}));
+            (test::windowView{L"安装完成",
+                              L"请重启 AE，再从「窗口 → 扩展」打开下方扩展。\r\n" PEL_PANEL_MENU,
+                              L"完成", L"完成", true}));
   EXPECT_EQ(GetFocus(), userInterface.action);
   // The status line now paints green.
   HDC dc = CreateCompatibleDC(nullptr);

@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "app/test/caption_pixels.h"
 #include "app/test/window_test_support.h"
 #include "app/user_interface.h"
 #include "app/window_constants.h"
@@ -132,11 +133,16 @@ TEST_F(LaunchPictureWindow, ButtonShowsPictureCaptionAndFocusAroundTheCaptionOnl
   auto plain = paint(0);
   EXPECT_EQ(plain->at(0, 0), picture);
   EXPECT_EQ(plain->at(410, 173), picture);
-  EXPECT_EQ(plain->at(411, 100), colour::footer);  // the fitted picture is 411 x 174
-  EXPECT_EQ(plain->at(200, 174), colour::footer);
-  EXPECT_EQ(plain->at(2, 190), colour::footer);
-  EXPECT_GT(plain->count({0, 175, 412, 203}, colour::link), 10);
-  EXPECT_EQ(plain->count({0, 0, 412, 175}, colour::link), 0);
+  EXPECT_EQ(plain->at(411, 100), userInterface.colours.footer);  // the fitted picture is 411 x 174
+  EXPECT_EQ(plain->at(200, 174), userInterface.colours.footer);
+  EXPECT_EQ(plain->at(2, 190), userInterface.colours.footer);
+  // The caption band, pixel for pixel: the caption in the link colour on the footer.
+  const RECT band{0, 175, 412, 203};
+  EXPECT_EQ(test::captionDifference(*plain, band, band, L"点击放大启动图",
+                                    userInterface.fonts.normal.get(), userInterface.colours.link,
+                                    userInterface.colours.footer),
+            0);
+  EXPECT_EQ(plain->count({0, 0, 412, 175}, userInterface.colours.link), 0);
 
   // Pressed looks the same; the focus rectangle runs from (3, 178) to (409, 200).
   auto pressed = paint(ODS_SELECTED);
@@ -180,7 +186,11 @@ TEST_F(LaunchPictureWindow, ContrastThemeKeepsThePicture) {
   EXPECT_EQ(canvas.at(0, 0), picture);
   EXPECT_EQ(canvas.at(410, 173), picture);
   EXPECT_EQ(canvas.at(2, 190), RGB(16, 16, 16));
-  EXPECT_GT(canvas.count({0, 175, 412, 203}, RGB(255, 255, 0)), 10);
+  const RECT band{0, 175, 412, 203};
+  EXPECT_EQ(
+      test::captionDifference(canvas, band, band, L"点击放大启动图",
+                              userInterface.fonts.normal.get(), RGB(255, 255, 0), RGB(16, 16, 16)),
+      0);
   EXPECT_EQ(canvas.count({0, 0, 412, 203}, RGB(255, 0, 255)), 0);
 }
 
@@ -331,11 +341,11 @@ TEST_F(LaunchPictureWindow, ErasingPaintsFooterAndTheFittedPicture) {
   EXPECT_EQ(
       SendMessageW(userInterface.preview, WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas.dc()), 0),
       1);
-  EXPECT_EQ(canvas.at(5, 5), colour::footer);
-  EXPECT_EQ(canvas.at(14, 14), colour::footer);
+  EXPECT_EQ(canvas.at(5, 5), userInterface.colours.footer);
+  EXPECT_EQ(canvas.at(14, 14), userInterface.colours.footer);
   EXPECT_EQ(canvas.at(15, 15), picture);
   EXPECT_EQ(canvas.at(client.right - 17, client.bottom - 17), picture);
-  EXPECT_EQ(canvas.at(client.right - 1, client.bottom - 1), colour::footer);
+  EXPECT_EQ(canvas.at(client.right - 1, client.bottom - 1), userInterface.colours.footer);
   EXPECT_EQ(canvas.count({0, 0, client.right, client.bottom}, unpainted), 0);
 
   // Lower than two margins: only the background.

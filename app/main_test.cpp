@@ -11,9 +11,11 @@
 
 #include "app/launch_guide.h"
 #include "app/window_constants.h"
+#include "assets/panel_identity.h"
 #include "assets/resource_ids.h"
 #include "base/handles.h"
 #include "base/scope_guard.h"
+#include "base/utf.h"
 
 namespace pel {
 namespace {
@@ -159,11 +161,14 @@ TEST(ProgramResources, ManifestIconPictureAndVersion) {
   ASSERT_NE(module, nullptr);
   scopeGuard unload{[&] { FreeLibrary(module); }};
 
+  // The panel's version and title as the build compiled them in from its manifest.
+  const std::string versionAttribute = "version=\"" PEL_PANEL_VERSION_TEXT "\"";
+  const std::string description = "<description>" + narrow(PEL_PANEL_TITLE) + "</description>";
   const std::string manifest(resourceBytes(module, RT_MANIFEST, PEL_RESOURCE_MANIFEST));
   for (const char* part :
-       {"name=\"Tovane.Pelmora.SetupWindow\"", "version=\"5.0.0.0\"", "type=\"win32\"",
-        "processorArchitecture=\"amd64\"", "<description>Pelmora 5.0</description>",
-        "level=\"asInvoker\"", "uiAccess=\"false\"", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
+       {"name=\"Tovane.Pelmora.SetupWindow\"", versionAttribute.c_str(), "type=\"win32\"",
+        "processorArchitecture=\"amd64\"", description.c_str(), "level=\"asInvoker\"",
+        "uiAccess=\"false\"", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
         "http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>",
         "http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true</longPathAware>"}) {
     EXPECT_NE(manifest.find(part), std::string::npos) << part;
@@ -192,16 +197,20 @@ TEST(ProgramResources, ManifestIconPictureAndVersion) {
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
   ASSERT_TRUE(VerQueryValueW(version.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
-  EXPECT_EQ(fixed->dwFileVersionMS, 0x00050000u);
-  EXPECT_EQ(fixed->dwFileVersionLS, 0u);
-  EXPECT_EQ(fixed->dwProductVersionMS, 0x00050000u);
+  const DWORD numbers[] = {PEL_PANEL_VERSION_NUMBERS};
+  EXPECT_EQ(fixed->dwFileVersionMS, numbers[0] << 16 | numbers[1]);
+  EXPECT_EQ(fixed->dwFileVersionLS, numbers[2] << 16 | numbers[3]);
+  EXPECT_EQ(fixed->dwProductVersionMS, numbers[0] << 16 | numbers[1]);
+  EXPECT_EQ(fixed->dwProductVersionLS, numbers[2] << 16 | numbers[3]);
+  const std::wstring versionText = widen(PEL_PANEL_VERSION_TEXT);
+  const std::wstring descriptionText = widen(PEL_PANEL_DESCRIPTION_TEXT);
   struct {
     const wchar_t* name;
     const wchar_t* value;
   } const strings[] = {{L"ProductName", L"Pelmora"},
-                       {L"ProductVersion", L"5.0.0.0"},
-                       {L"FileVersion", L"5.0.0.0"},
-                       {L"FileDescription", L"Pelmora 5.0 安装程序"},
+                       {L"ProductVersion", versionText.c_str()},
+                       {L"FileVersion", versionText.c_str()},
+                       {L"FileDescription", descriptionText.c_str()},
                        {L"CompanyName", L"Tovane"}};
   for (const auto& s : strings) {
     const std::wstring query = std::wstring(L"\\StringFileInfo\\080404b0\\") + s.name;

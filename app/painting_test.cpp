@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/test/caption_pixels.h"
 #include "app/test/window_test_support.h"
 #include "app/user_interface.h"
 #include "app/window_constants.h"
@@ -37,44 +38,47 @@ TEST_P(Background, PaintsPageFooterSeparatorAndBrandMark) {
   paintBackground(canvas.dc());
 
   // Exactly the client area is painted.
-  EXPECT_EQ(canvas.at(s(clientWidth) - 1, s(c.height) - 1), colour::footer);
+  EXPECT_EQ(canvas.at(s(clientWidth) - 1, s(c.height) - 1), userInterface.colours.footer);
   EXPECT_EQ(canvas.at(s(clientWidth), 0), unpainted);
   EXPECT_EQ(canvas.at(0, s(c.height)), unpainted);
 
-  EXPECT_EQ(canvas.at(s(200), s(10)), colour::page);
-  EXPECT_EQ(canvas.at(s(200), s(c.height - 71)), colour::page);
-  EXPECT_EQ(canvas.at(s(200), s(c.height - 5)), colour::footer);
+  EXPECT_EQ(canvas.at(s(200), s(10)), userInterface.colours.page);
+  EXPECT_EQ(canvas.at(s(200), s(c.height - 71)), userInterface.colours.page);
+  EXPECT_EQ(canvas.at(s(200), s(c.height - 5)), userInterface.colours.footer);
 
   // The separator: its rows in the separator colour, page above and footer below.
   const int top = s(c.height - 70);
-  EXPECT_EQ(canvas.at(5, top - 1), colour::page);
+  EXPECT_EQ(canvas.at(5, top - 1), userInterface.colours.page);
   for (int row = 0; row < c.separatorRows; ++row) {
-    EXPECT_EQ(canvas.at(5, top + row), colour::separator) << "row " << row;
-    EXPECT_EQ(canvas.at(s(clientWidth) - 1, top + row), colour::separator) << "row " << row;
+    EXPECT_EQ(canvas.at(5, top + row), userInterface.colours.separator) << "row " << row;
+    EXPECT_EQ(canvas.at(s(clientWidth) - 1, top + row), userInterface.colours.separator)
+        << "row " << row;
   }
-  EXPECT_EQ(canvas.at(5, top + c.separatorRows), colour::footer);
+  EXPECT_EQ(canvas.at(5, top + c.separatorRows), userInterface.colours.footer);
 
   // The brand square with rounded corners, and its four white bars.
-  EXPECT_EQ(canvas.at(s(28), s(34)), colour::page);  // outside the rounded corner
-  EXPECT_EQ(canvas.at(s(79), s(85)), colour::page);
-  EXPECT_EQ(canvas.at(s(29), s(60)), colour::brand);      // left edge, middle
-  EXPECT_EQ(canvas.at(s(54), s(35)), colour::brand);      // top edge, middle
-  EXPECT_EQ(canvas.at(s(50), s(58)), colour::brand);      // between the bars
-  EXPECT_EQ(canvas.at(s(80), s(60)), colour::page);       // right of the square
-  EXPECT_EQ(canvas.at(s(42), s(50)), colour::white);      // bar 1
-  EXPECT_EQ(canvas.at(s(42), s(69)), colour::white);      // bar 1 meets bar 2
-  EXPECT_EQ(canvas.at(s(52), s(68)), colour::white);      // bar 2
-  EXPECT_EQ(canvas.at(s(56), s(50)), colour::white);      // bar 3
-  EXPECT_EQ(canvas.at(s(66), s(68)), colour::white);      // bar 4
-  EXPECT_EQ(canvas.at(s(54) - 1, s(58)), colour::brand);  // the gap left of bars 3 and 4
-  EXPECT_EQ(canvas.at(s(44), s(60)), colour::brand);      // just right of bar 1
-  EXPECT_EQ(canvas.at(s(64) - 1, s(60)), colour::brand);  // just left of bar 4
+  EXPECT_EQ(canvas.at(s(28), s(34)), userInterface.colours.page);  // outside the rounded corner
+  EXPECT_EQ(canvas.at(s(79), s(85)), userInterface.colours.page);
+  EXPECT_EQ(canvas.at(s(29), s(60)), userInterface.colours.brand);      // left edge, middle
+  EXPECT_EQ(canvas.at(s(54), s(35)), userInterface.colours.brand);      // top edge, middle
+  EXPECT_EQ(canvas.at(s(50), s(58)), userInterface.colours.brand);      // between the bars
+  EXPECT_EQ(canvas.at(s(80), s(60)), userInterface.colours.page);       // right of the square
+  EXPECT_EQ(canvas.at(s(42), s(50)), userInterface.colours.brandBars);  // bar 1
+  EXPECT_EQ(canvas.at(s(42), s(69)), userInterface.colours.brandBars);  // bar 1 meets bar 2
+  EXPECT_EQ(canvas.at(s(52), s(68)), userInterface.colours.brandBars);  // bar 2
+  EXPECT_EQ(canvas.at(s(56), s(50)), userInterface.colours.brandBars);  // bar 3
+  EXPECT_EQ(canvas.at(s(66), s(68)), userInterface.colours.brandBars);  // bar 4
+  EXPECT_EQ(canvas.at(s(54) - 1, s(58)),
+            userInterface.colours.brand);                           // the gap left of bars 3 and 4
+  EXPECT_EQ(canvas.at(s(44), s(60)), userInterface.colours.brand);  // just right of bar 1
+  EXPECT_EQ(canvas.at(s(64) - 1, s(60)), userInterface.colours.brand);  // just left of bar 4
   // Bars are 4 units thick whatever the DPI: the far edge is scaled from the sum.
-  EXPECT_EQ(canvas.count({s(30), s(60), s(50), s(60) + 1}, colour::white), s(44) - s(40));
+  EXPECT_EQ(canvas.count({s(30), s(60), s(50), s(60) + 1}, userInterface.colours.brandBars),
+            s(44) - s(40));
 
   // No notice box without the warning (it would sit above the footer of a taller window).
   if (c.height >= 330) {
-    EXPECT_EQ(canvas.at(s(234), s(235)), colour::page);
+    EXPECT_EQ(canvas.at(s(234), s(235)), userInterface.colours.page);
   }
 
   // Whatever painting selected is selected back.
@@ -94,15 +98,15 @@ TEST_F(Painting, NoticeBoxOnlyWhileTheWarningExistsAndFixedWhenTheWindowGrows) {
   paintBackground(canvas.dc());
   userInterface.warning = nullptr;
 
-  EXPECT_EQ(canvas.at(234, 235), colour::notice);
-  EXPECT_EQ(canvas.at(29, 235), colour::notice);
-  EXPECT_EQ(canvas.at(28, 218), colour::page);  // rounded corner
-  EXPECT_EQ(canvas.at(440, 235), colour::page);
-  EXPECT_EQ(canvas.at(234, 252), colour::page);
+  EXPECT_EQ(canvas.at(234, 235), userInterface.colours.notice);
+  EXPECT_EQ(canvas.at(29, 235), userInterface.colours.notice);
+  EXPECT_EQ(canvas.at(28, 218), userInterface.colours.page);  // rounded corner
+  EXPECT_EQ(canvas.at(440, 235), userInterface.colours.page);
+  EXPECT_EQ(canvas.at(234, 252), userInterface.colours.page);
   // The footer followed the height.
-  EXPECT_EQ(canvas.at(5, 486), colour::separator);
-  EXPECT_EQ(canvas.at(5, 485), colour::page);
-  EXPECT_EQ(canvas.at(5, 300), colour::page);
+  EXPECT_EQ(canvas.at(5, 486), userInterface.colours.separator);
+  EXPECT_EQ(canvas.at(5, 485), userInterface.colours.page);
+  EXPECT_EQ(canvas.at(5, 300), userInterface.colours.page);
 }
 
 // --- owner-drawn buttons
@@ -111,15 +115,29 @@ struct buttonCase {
   const char* name;
   UINT id;
   UINT state;
-  COLORREF fill;  // at the left edge, vertically centred
-  COLORREF text;
+  COLORREF palette::*fill;  // at the left edge, vertically centred
+  COLORREF palette::*text;
 };
+
+// The caption of a button painted into `canvas` at `box`, compared with DrawTextW of the same
+// text in the button's font and the state's colours: inside the rounded fill, clear of its
+// corners.
+int captionDifference(const memoryCanvas& canvas, const RECT& box, UINT id, COLORREF text,
+                      COLORREF fill) {
+  const int corner = scaled(8);
+  const RECT inside{box.left + corner, box.top + 1, box.right - corner, box.bottom - 1};
+  const bool action = id == actionId;
+  return test::captionDifference(
+      canvas, box, inside, action ? userInterface.actionLabel : std::wstring(L"访问官网"),
+      action ? userInterface.fonts.strong.get() : userInterface.fonts.normal.get(), text, fill);
+}
 
 class Buttons : public Painting, public ::testing::WithParamInterface<buttonCase> {};
 
 TEST_P(Buttons, FillCornersAndCaption) {
   const buttonCase c = GetParam();
   test::preparePainting(96, 286);
+  const palette& roles = userInterface.colours;
   userInterface.actionLabel = L"安装";
   memoryCanvas canvas(200, 80, unpainted);
   DRAWITEMSTRUCT item{};
@@ -133,25 +151,28 @@ TEST_P(Buttons, FillCornersAndCaption) {
 
   EXPECT_EQ(canvas.at(19, 29), unpainted);
   EXPECT_EQ(canvas.at(154, 29), unpainted);
-  EXPECT_EQ(canvas.at(20, 10), colour::footer);  // corner outside the rounding
-  EXPECT_EQ(canvas.at(153, 47), colour::footer);
-  EXPECT_EQ(canvas.at(22, 29), c.fill);
-  EXPECT_EQ(canvas.at(150, 29), c.fill);
-  // The caption is drawn in the centre in the text colour.
-  EXPECT_GT(canvas.count({60, 15, 114, 43}, c.text), 10);
-  EXPECT_EQ(canvas.count({21, 11, 40, 47}, c.text), 0);  // no text near the edge
+  EXPECT_EQ(canvas.at(20, 10), roles.footer);  // corner outside the rounding
+  EXPECT_EQ(canvas.at(153, 47), roles.footer);
+  EXPECT_EQ(canvas.at(22, 29), roles.*c.fill);
+  EXPECT_EQ(canvas.at(150, 29), roles.*c.fill);
+  // The caption, pixel for pixel, centred in the state's text colour.
+  EXPECT_EQ(captionDifference(canvas, item.rcItem, c.id, roles.*c.text, roles.*c.fill), 0);
+  EXPECT_EQ(canvas.count({21, 11, 40, 47}, roles.*c.text), 0);  // no text near the edge
 }
 
 INSTANTIATE_TEST_SUITE_P(
     States, Buttons,
-    ::testing::Values(
-        buttonCase{"ActionNormal", 101, 0, colour::actionNormal, colour::white},
-        buttonCase{"ActionPressed", 101, ODS_SELECTED, colour::actionPressed, colour::white},
-        buttonCase{"ActionDisabled", 101, ODS_DISABLED, colour::actionDisabled, colour::white},
-        buttonCase{"ActionDisabledWinsOverPressed", 101, ODS_DISABLED | ODS_SELECTED,
-                   colour::actionDisabled, colour::white},
-        buttonCase{"SiteNormal", 102, 0, colour::footer, colour::link},
-        buttonCase{"SitePressed", 102, ODS_SELECTED, colour::sitePressed, colour::link}),
+    ::testing::Values(buttonCase{"ActionNormal", 101, 0, &palette::actionFill,
+                                 &palette::actionText},
+                      buttonCase{"ActionPressed", 101, ODS_SELECTED, &palette::actionPressedFill,
+                                 &palette::actionPressedText},
+                      buttonCase{"ActionDisabled", 101, ODS_DISABLED, &palette::actionDisabledFill,
+                                 &palette::actionDisabledText},
+                      buttonCase{"ActionDisabledWinsOverPressed", 101, ODS_DISABLED | ODS_SELECTED,
+                                 &palette::actionDisabledFill, &palette::actionDisabledText},
+                      buttonCase{"SiteNormal", 102, 0, &palette::footer, &palette::link},
+                      buttonCase{"SitePressed", 102, ODS_SELECTED, &palette::sitePressedFill,
+                                 &palette::sitePressedText}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Paints one button into a fresh canvas and returns the canvas.
@@ -218,7 +239,8 @@ TEST_F(Painting, RoundedCornerScalesWithDpi) {
     test::preparePainting(dpi, 286);
     userInterface.actionLabel = L"安装";
     auto canvas = paintedButton(101, 0, 134, 38);
-    (dpi == 96 ? footerAt96 : footerAt144) = canvas->count({0, 0, 10, 10}, colour::footer);
+    (dpi == 96 ? footerAt96 : footerAt144) =
+        canvas->count({0, 0, 10, 10}, userInterface.colours.footer);
     test::resetUserInterface();
   }
   EXPECT_GT(footerAt96, 0);
@@ -249,12 +271,12 @@ TEST_F(Painting, BrushesMadeWhilePaintingAreDeleted) {
   memoryCanvas canvas(clientWidth, 556, unpainted);
   paintBackground(canvas.dc());
   userInterface.warning = nullptr;
-  EXPECT_EQ(canvas.at(5, 486), colour::separator);
-  EXPECT_EQ(canvas.at(234, 235), colour::notice);
-  EXPECT_EQ(canvas.at(50, 58), colour::brand);
-  EXPECT_EQ(canvas.at(42, 50), colour::white);
+  EXPECT_EQ(canvas.at(5, 486), userInterface.colours.separator);
+  EXPECT_EQ(canvas.at(234, 235), userInterface.colours.notice);
+  EXPECT_EQ(canvas.at(50, 58), userInterface.colours.brand);
+  EXPECT_EQ(canvas.at(42, 50), userInterface.colours.brandBars);
   auto button = paintedButton(actionId, ODS_SELECTED, 134, 38);
-  EXPECT_EQ(button->at(3, 19), colour::actionPressed);
+  EXPECT_EQ(button->at(3, 19), userInterface.colours.actionPressedFill);
 }
 
 // --- text colours
@@ -273,13 +295,13 @@ TEST_F(Painting, StaticColoursFollowTheControlAndTheOutcome) {
     COLORREF text;
     HBRUSH brush;
   } const cases[] = {
-      {fake(0x10), false, colour::heading, userInterface.pageBrush.get()},
-      {fake(0x20), false, colour::muted, userInterface.pageBrush.get()},
-      {fake(0x30), false, colour::heading, userInterface.pageBrush.get()},
-      {fake(0x30), true, colour::success, userInterface.pageBrush.get()},
-      {fake(0x40), true, colour::muted, userInterface.pageBrush.get()},
-      {fake(0x10), true, colour::heading, userInterface.pageBrush.get()},
-      {fake(0x50), false, colour::warningText, userInterface.noticeBrush.get()},
+      {fake(0x10), false, userInterface.colours.heading, userInterface.pageBrush.get()},
+      {fake(0x20), false, userInterface.colours.muted, userInterface.pageBrush.get()},
+      {fake(0x30), false, userInterface.colours.heading, userInterface.pageBrush.get()},
+      {fake(0x30), true, userInterface.colours.success, userInterface.pageBrush.get()},
+      {fake(0x40), true, userInterface.colours.muted, userInterface.pageBrush.get()},
+      {fake(0x10), true, userInterface.colours.heading, userInterface.pageBrush.get()},
+      {fake(0x50), false, userInterface.colours.warningText, userInterface.noticeBrush.get()},
   };
   memoryCanvas canvas(4, 4, unpainted);
   for (const auto& c : cases) {
@@ -290,7 +312,7 @@ TEST_F(Painting, StaticColoursFollowTheControlAndTheOutcome) {
     EXPECT_EQ(staticColours(canvas.dc(), c.control), c.brush);
     EXPECT_EQ(GetTextColor(canvas.dc()), c.text);
     EXPECT_EQ(GetBkMode(canvas.dc()), TRANSPARENT);
-    EXPECT_EQ(GetBkColor(canvas.dc()), c.control == fake(0x50) ? colour::notice : 0u);
+    EXPECT_EQ(GetBkColor(canvas.dc()), c.control == fake(0x50) ? userInterface.colours.notice : 0u);
   }
   userInterface.title = userInterface.summary = userInterface.status = nullptr;
   userInterface.detail = userInterface.warning = nullptr;
@@ -381,7 +403,9 @@ TEST_F(Painting, ContrastThemePaintsButtonsAndTextsInSystemColours) {
     auto canvas = paintedButton(b.id, b.state, 134, 38);
     EXPECT_EQ(canvas->at(0, 0), contrastScheme(COLOR_BTNFACE));  // outside the rounding
     EXPECT_EQ(canvas->at(3, 19), contrastScheme(b.fill));
-    EXPECT_GT(canvas->count({30, 5, 104, 33}, contrastScheme(b.text)), 10);
+    EXPECT_EQ(captionDifference(*canvas, {0, 0, 134, 38}, b.id, contrastScheme(b.text),
+                                contrastScheme(b.fill)),
+              0);
     EXPECT_EQ(canvas->count({0, 0, 134, 38}, RGB(255, 0, 255)), 0);
   }
 
@@ -417,7 +441,7 @@ TEST_F(Painting, WindowFollowsTheContrastThemeOnAndOff) {
     return canvas;
   };
   auto before = erase();
-  EXPECT_EQ(before->at(200, 10), colour::page);
+  EXPECT_EQ(before->at(200, 10), userInterface.colours.page);
 
   for (UINT change : {WM_SYSCOLORCHANGE, WM_SETTINGCHANGE}) {
     SCOPED_TRACE(change);

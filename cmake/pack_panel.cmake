@@ -16,6 +16,7 @@
 # dropped silently, since without it the panel stops loading when the certificate expires. A time
 # stamp that the host would not use (one that does not chain to the system's roots) fails it too.
 include(${CMAKE_CURRENT_LIST_DIR}/refusal.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/tool_lines.cmake)
 foreach(var PACKER SOURCE SIGNED PFX PASSWORD_FILE PAYLOAD)
   if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
     message(FATAL_ERROR "${var} is not set")
@@ -25,8 +26,9 @@ if(NOT SOURCE_NAME)
   set(SOURCE_NAME ${SOURCE})
 endif()
 
-# refuse(what, output): the tool's message with the copy's paths as the source's, and what to do
-# about the file it names: one of the folder's files is renamed or removed, a missing one added.
+# refuse(what, output [missing entry...]): the tool's message with the copy's paths as the
+# source's, and what to do about the file it names: one of the folder's files is renamed or
+# removed, a missing one (as `pack --format=lines` names them) added.
 function(refuse what out)
   file(REMOVE_RECURSE ${SIGNED})
   string(STRIP "${out}" out)
@@ -45,16 +47,15 @@ function(refuse what out)
   endforeach()
   if(named)
     set(advice "Rename or remove ${SOURCE_NAME}/${named}, then build again")
-  elseif(out MATCHES "${missing_entry}(.+)$")
-    set(advice "Add ${SOURCE_NAME}/${CMAKE_MATCH_1}, then build again")
+  elseif(ARGN)
+    list(TRANSFORM ARGN PREPEND "${SOURCE_NAME}/")
+    string(JOIN ", " missing ${ARGN})
+    set(advice "Add ${missing}, then build again")
   else()
     set(advice "Change ${SOURCE_NAME} as the message says, then build again")
   endif()
   pel_refuse("${what}: ${out}. ${advice}")
 endfunction()
-# The packer's words for a required entry that the folder lacks (payload/payload_format.h).
-set(missing_entry "安装包缺少 ")
-
 file(REMOVE ${PAYLOAD})
 file(REMOVE_RECURSE ${SIGNED})
 file(MAKE_DIRECTORY ${SIGNED})
@@ -66,8 +67,8 @@ if(TIMESTAMP_URL)
 endif()
 execute_process(COMMAND ${sign} ${SIGNED} RESULT_VARIABLE status ERROR_VARIABLE out)
 if(NOT status EQUAL 0)
-  # Every failure of the time-stamp request names the authority ("时间戳...").
-  if(TIMESTAMP_URL AND out MATCHES "时间戳")
+  # Status 3: the time stamp asked for did not come back; the message says why.
+  if(status EQUAL 3)
     file(REMOVE_RECURSE ${SIGNED})
     string(STRIP "${out}" out)
     string(REPLACE "\n" " " out "${out}")
@@ -77,22 +78,35 @@ if(NOT status EQUAL 0)
   refuse("signing the panel in ${SOURCE_NAME} with ${PFX} failed" "${out}")
 endif()
 if(TIMESTAMP_URL)
-  execute_process(COMMAND ${PACKER} verify ${SIGNED} RESULT_VARIABLE status OUTPUT_VARIABLE report
-                  ERROR_VARIABLE out)
+  execute_process(COMMAND ${PACKER} verify --format=lines ${SIGNED} RESULT_VARIABLE status
+                  OUTPUT_VARIABLE report ERROR_VARIABLE out)
   if(NOT status EQUAL 0)
     refuse("the signed panel in ${SOURCE_NAME} does not verify" "${out}")
   endif()
-  string(REGEX MATCH "time stamp: [^\n]*" stamp "${report}")
-  if(NOT stamp MATCHES "^time stamp: [0-9]")
+  pel_tool_lines("${report}" signature)
+  if(NOT signature_time_stamp_usable STREQUAL "1")
     file(REMOVE_RECURSE ${SIGNED})
+    if(DEFINED signature_time_stamp_ignored)
+      set(why "it does not verify: ${signature_time_stamp_ignored}")
+    else()
+      set(why "the signature has none")
+    endif()
     pel_refuse("the panel's time stamp from ${TIMESTAMP_URL} (PEL_TIMESTAMP_URL) is of no use "
-               "to the host (${stamp}). Name an authority whose time stamps chain to the "
+               "to the host (${why}). Name an authority whose time stamps chain to the "
                "system's roots")
   endif()
 endif()
 
-execute_process(COMMAND ${PACKER} pack ${SIGNED} ${PAYLOAD} RESULT_VARIABLE status
-                ERROR_VARIABLE out)
+execute_process(COMMAND ${PACKER} pack --format=lines ${SIGNED} ${PAYLOAD} RESULT_VARIABLE status
+                OUTPUT_VARIABLE lines ERROR_VARIABLE out)
 if(NOT status EQUAL 0)
-  refuse("packing the panel in ${SOURCE_NAME} failed" "${out}")
+  pel_tool_lines("${lines}" pack)
+  set(missing)
+  if(DEFINED pack_missing_entry_count)
+    math(EXPR last "${pack_missing_entry_count} - 1")
+    foreach(i RANGE ${last})
+      list(APPEND missing "${pack_missing_entry_${i}}")
+    endforeach()
+  endif()
+  refuse("packing the panel in ${SOURCE_NAME} failed" "${out}" ${missing})
 endif()

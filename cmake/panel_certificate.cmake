@@ -1,6 +1,7 @@
 # What the installer needs to know about the panel's signature to refuse a panel that the host
 # would refuse on the user's day: the certificate's validity and whether the signature carries a
-# time stamp that verifies, as `pelmora-payload verify` reports them for the payload it embeds.
+# time stamp that verifies, as `pelmora-payload verify --format=lines` gives them for the payload
+# it embeds.
 #
 #   cmake -DPACKER=<pelmora-payload> -DPAYLOAD=<payload file> -DOUTPUT=<file> -P panel_certificate.cmake
 #
@@ -13,32 +14,17 @@ foreach(var PACKER PAYLOAD OUTPUT)
   endif()
 endforeach()
 
-execute_process(COMMAND ${PACKER} verify ${PAYLOAD} RESULT_VARIABLE status OUTPUT_VARIABLE report
-                ERROR_VARIABLE out)
+include(${CMAKE_CURRENT_LIST_DIR}/tool_lines.cmake)
+execute_process(COMMAND ${PACKER} verify --format=lines ${PAYLOAD} RESULT_VARIABLE status
+                OUTPUT_VARIABLE report ERROR_VARIABLE out)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${out}")
 endif()
-
-# seconds(<out> <field>): the "yyyy-mm-dd hh:mm:ss UTC" time of a report line, as Unix seconds.
-function(seconds out field)
-  string(REGEX MATCH "${field}: ([0-9-]+ [0-9:]+) UTC" line "${report}")
-  if(NOT line)
-    message(FATAL_ERROR "pelmora-payload verify reports no \"${field}\":\n${report}")
+pel_tool_lines("${report}" signature)
+foreach(key not_before not_after time_stamp_usable)
+  if(NOT signature_${key} MATCHES "^-?[0-9]+$")
+    message(FATAL_ERROR "pelmora-payload verify --format=lines gives no number for ${key}:\n${report}")
   endif()
-  execute_process(COMMAND date -u -d "${CMAKE_MATCH_1} UTC" +%s RESULT_VARIABLE status
-                  OUTPUT_VARIABLE value OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(NOT status EQUAL 0 OR NOT value MATCHES "^-?[0-9]+$")
-    message(FATAL_ERROR "cannot read the time \"${CMAKE_MATCH_1}\" of \"${field}\"")
-  endif()
-  set(${out} ${value} PARENT_SCOPE)
-endfunction()
-
-seconds(not_before "not before")
-seconds(not_after "not after")
-# A verified time stamp is reported with its time; "none" and "not used (...)" are not.
-if(report MATCHES "\ntime stamp: [0-9]")
-  set(stamped 1)
-else()
-  set(stamped 0)
-endif()
-file(CONFIGURE OUTPUT ${OUTPUT} CONTENT "${not_before} ${not_after} ${stamped}\n")
+endforeach()
+file(CONFIGURE OUTPUT ${OUTPUT}
+     CONTENT "${signature_not_before} ${signature_not_after} ${signature_time_stamp_usable}\n")

@@ -106,14 +106,16 @@ function(pel_shipped)
   endforeach()
 endfunction()
 
-# pel_verify_payload(name PAYLOAD file PACKER program): a target that runs `program verify file`
-# at every build, so that a payload that would not install stops the build with the tool's
-# message. Every build, not only when the file looks newer: a payload moved into place keeps its
-# old time, and one switched for another by path may be older than any mark of a past check.
+# pel_verify_payload(name PAYLOAD file PACKER program [ADVICE text]): a target that runs `program
+# verify file` at every build (cmake/verify_payload.cmake), so that a payload that would not
+# install stops the build with the tool's message and ADVICE, what the maker does about it. Every
+# build, not only when the file looks newer: a payload moved into place keeps its old time, and
+# one switched for another by path may be older than any mark of a past check.
 function(pel_verify_payload name)
-  cmake_parse_arguments(arg "" "PAYLOAD;PACKER" "" ${ARGN})
+  cmake_parse_arguments(arg "" "PAYLOAD;PACKER;ADVICE" "" ${ARGN})
   add_custom_target(${name}
-    COMMAND ${arg_PACKER} verify ${arg_PAYLOAD}
+    COMMAND ${CMAKE_COMMAND} -DPACKER=${arg_PACKER} -DPAYLOAD=${arg_PAYLOAD}
+            -DADVICE=${arg_ADVICE} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/verify_payload.cmake
     DEPENDS ${arg_PACKER} ${arg_PAYLOAD}
     COMMENT "Verifying ${arg_PAYLOAD}"
     VERBATIM)
@@ -159,6 +161,7 @@ function(pel_signed_payload)
             -DSOURCE_NAME=${arg_SOURCE_NAME} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/pack_panel.cmake
     DEPENDS ${arg_PACKER} ${files} ${pfx} ${password_file}
             ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/pack_panel.cmake
+            ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/tool_lines.cmake
     COMMENT "Signing a copy of the extension and packing it into ${arg_PAYLOAD}"
     VERBATIM)
 endfunction()
@@ -176,6 +179,7 @@ function(pel_panel_certificate_resource target)
     COMMAND ${CMAKE_COMMAND} -DPACKER=${arg_PACKER} -DPAYLOAD=${arg_PAYLOAD} -DOUTPUT=${facts}
             -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/panel_certificate.cmake
     DEPENDS ${arg_PACKER} ${arg_PAYLOAD} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/panel_certificate.cmake
+            ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/tool_lines.cmake
     COMMENT "Reading the panel's certificate in ${arg_PAYLOAD}"
     VERBATIM)
   file(CONFIGURE OUTPUT ${arg_FOLDER}/panel_certificate_file.h

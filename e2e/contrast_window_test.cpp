@@ -10,8 +10,12 @@
 #include <chrono>
 #include <string>
 
+#include "app/colours.h"
 #include "app/controls.h"
+#include "app/launch_guide.h"
 #include "app/startup.h"
+#include "app/test/caption_pixels.h"
+#include "app/test/window_test_support.h"
 #include "app/user_interface.h"
 #include "app/window_constants.h"
 #include "base/paths.h"
@@ -67,6 +71,25 @@ COLORREF onScreen(int x, int y) {
   return c;
 }
 
+// The caption of `button` as the screen shows it, compared pixel for pixel with DrawTextW of
+// `text` in `font` and `colour` over `fill`: inside the button, clear of its rounded corners and
+// of a focus rectangle. The number of pixels that differ.
+int captionOnScreen(HWND button, const std::wstring& text, HFONT font, COLORREF colour,
+                    COLORREF fill, int32_t bandHeight = 0) {
+  RECT box{};
+  GetWindowRect(button, &box);
+  MapWindowPoints(nullptr, userInterface.window, reinterpret_cast<POINT*>(&box), 2);
+  test::memoryCanvas shown(box.right - box.left, box.bottom - box.top, RGB(255, 0, 255));
+  test::copyFromScreen(userInterface.window, box, shown);
+  // A caption band at the bottom (the launch-picture button's) or the whole button.
+  const RECT captionBox{0, bandHeight > 0 ? shown.height() - bandHeight : 0, shown.width(),
+                        shown.height()};
+  const int32_t clear = scaled(8);
+  const RECT area{captionBox.left + clear, captionBox.top + scaled(6), captionBox.right - clear,
+                  captionBox.bottom - scaled(6)};
+  return test::captionDifference(shown, captionBox, area, text, font, colour, fill);
+}
+
 void save(const char* name) {
   std::string folder = PEL_SCREENSHOT_DIR;
   for (char& c : folder) c = c == '/' ? '\\' : c;
@@ -91,9 +114,19 @@ TEST(ContrastTheme, TheWindowOnTheScreenTakesTheThemesColoursAndShowsThePicture)
   SetFocus(userInterface.action);
   settle(std::chrono::milliseconds(700));
   auto s = [](int32_t v) { return scaled(v); };
-  EXPECT_EQ(onScreen(s(300), s(10)), RGB(0, 0, 0));        // page
-  EXPECT_EQ(onScreen(s(54), s(35)), RGB(26, 235, 255));    // brand square
-  EXPECT_EQ(onScreen(s(310), s(250)), RGB(26, 235, 255));  // action button
+  const palette& roles = userInterface.colours;
+  // The theme's colours reached the palette.
+  EXPECT_EQ(roles.page, RGB(0, 0, 0));
+  EXPECT_EQ(roles.actionFill, RGB(26, 235, 255));
+  EXPECT_EQ(onScreen(s(300), s(10)), roles.page);
+  EXPECT_EQ(onScreen(s(54), s(35)), roles.brand);         // brand square
+  EXPECT_EQ(onScreen(s(310), s(250)), roles.actionFill);  // action button
+  EXPECT_EQ(captionOnScreen(userInterface.action, L"安装", userInterface.fonts.strong.get(),
+                            roles.actionText, roles.actionFill),
+            0);
+  EXPECT_EQ(captionOnScreen(userInterface.site, L"访问官网", userInterface.fonts.normal.get(),
+                            roles.link, roles.footer),
+            0);
   save("09-high-contrast-start");
 
   SendMessageW(userInterface.window, WM_COMMAND, actionId, 0);
@@ -105,7 +138,10 @@ TEST(ContrastTheme, TheWindowOnTheScreenTakesTheThemesColoursAndShowsThePicture)
   ASSERT_NE(userInterface.warning, nullptr);
   ASSERT_NE(userInterface.guideButton, nullptr);
   settle(std::chrono::milliseconds(700));
-  EXPECT_EQ(onScreen(s(300), s(10)), RGB(0, 0, 0));
+  EXPECT_EQ(onScreen(s(300), s(10)), roles.page);
+  EXPECT_EQ(captionOnScreen(userInterface.guideButton, L"点击放大启动图",
+                            userInterface.fonts.normal.get(), roles.link, roles.footer, s(28)),
+            0);
   // The launch picture keeps its own colours: far from only black and the theme's colours.
   RECT picture{};
   GetWindowRect(userInterface.guideButton, &picture);
@@ -113,9 +149,22 @@ TEST(ContrastTheme, TheWindowOnTheScreenTakesTheThemesColoursAndShowsThePicture)
   int pictureColours = 0;
   for (int x = picture.left + 5; x < picture.right - 5; x += 7) {
     const COLORREF c = onScreen(x, picture.top + (picture.bottom - picture.top) / 3);
-    pictureColours += c != RGB(0, 0, 0) && c != RGB(255, 255, 0) && c != RGB(255, 255, 255);
+    pictureColours += c != roles.footer && c != roles.link && c != roles.heading;
   }
   EXPECT_GT(pictureColours, 10);
+  // Pixel for pixel the compiled-in picture, fitted as the installer fits it.
+  const int width = picture.right - picture.left;
+  const int pictureHeight = picture.bottom - picture.top - s(28);
+  test::memoryCanvas shown(width, pictureHeight, RGB(255, 0, 255));
+  test::copyFromScreen(userInterface.window,
+                       {picture.left, picture.top, picture.right, picture.top + pictureHeight},
+                       shown);
+  test::memoryCanvas expected(width, pictureHeight, roles.footer);
+  drawFitted(userInterface.guide, expected.dc(), {0, 0, width, pictureHeight});
+  int differing = 0;
+  for (int y = 0; y < pictureHeight; ++y)
+    for (int x = 0; x < width; ++x) differing += shown.at(x, y) != expected.at(x, y) ? 1 : 0;
+  EXPECT_EQ(differing, 0) << "of " << width * pictureHeight << " pixels";
   save("10-high-contrast-succeeded");
 
   DestroyWindow(userInterface.window);

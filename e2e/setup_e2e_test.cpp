@@ -117,7 +117,7 @@ windowState stateOf(HWND window) {
   windowState s;
   for (HWND text : childrenOfClass(window, L"Static")) s.texts.push_back(windowText(text));
   if (HWND status = childShowing(window, L"Static", statusTexts)) s.status = windowText(status);
-  if (HWND detail = childShowing(window, L"Static", detailTexts)) s.detail = windowText(detail);
+  if (HWND detail = childShowing(window, L"Static", detailTexts())) s.detail = windowText(detail);
   if (HWND warning = childShowing(window, L"Static", warningTexts)) s.warning = windowText(warning);
   HWND action = GetDlgItem(window, actionId);
   s.action = windowText(action);
@@ -189,7 +189,7 @@ class SetupProgram : public ::testing::Test {
           // the end means the end has not begun: everything read lies in between.
           HWND action = GetDlgItem(window, actionId);
           HWND statusLine = childShowing(window, L"Static", statusTexts);
-          HWND detailLine = childShowing(window, L"Static", detailTexts);
+          HWND detailLine = childShowing(window, L"Static", detailTexts());
           if (statusLine == nullptr || detailLine == nullptr) return false;
           const bool enabled = IsWindowEnabled(action) != FALSE;
           const std::wstring caption = windowText(action);
@@ -297,7 +297,7 @@ TEST_F(SetupProgram, InstallsBacksUpRewritesPreferencesAndShowsTheCompletionView
   const windowState done = install(window, L"02-installing");
   ASSERT_EQ(done.status, succeededStatus) << shownError(window).c_str();
   EXPECT_TRUE(messageBoxesOf(window).empty());
-  EXPECT_EQ(done.detail, succeededDetail);
+  EXPECT_EQ(done.detail, succeededDetail());
   EXPECT_FALSE(done.warning.has_value()) << "no warning when the preferences were rewritten";
   EXPECT_EQ(done.texts.size(), 4u) << "no other text line in the completion view";
   EXPECT_EQ(done.action, succeededAction);

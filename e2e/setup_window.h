@@ -1,6 +1,13 @@
 // What the installer's window shows, as the end-to-end programs expect it: its class names,
-// the texts of its states and message boxes byte for byte, and the ids of its controls.
+// the texts of its states and message boxes byte for byte, and the ids of its controls. The
+// panel's menu entry in the completion note is what the embedded payload's manifest names.
 #pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/utf.h"
+#include "e2e/panel_identity.h"
 
 namespace pel::e2e {
 
@@ -17,8 +24,17 @@ inline constexpr const wchar_t* failedDetail = L"请按提示处理后重试。"
 inline constexpr const wchar_t* failedAction = L"重试";
 inline constexpr const wchar_t* failedCaption = L"Pelmora 安装未完成";
 inline constexpr const wchar_t* succeededStatus = L"安装完成";
-inline constexpr const wchar_t* succeededDetail =
-    L"请重启 AE，再从「窗口 → 扩展」打开下方扩展。\r\nPelmora_Ae模板表达式修复脚本V5.0";
+inline constexpr const wchar_t* succeededDetailFirstLine =
+    L"请重启 AE，再从「窗口 → 扩展」打开下方扩展。\r\n";
+// The completion note: its first line, then the panel's menu entry (the tool's refusal in its
+// place when the payload cannot be read, so that no window text matches it).
+inline const std::wstring& succeededDetail() {
+  static const std::wstring detail =
+      std::wstring(succeededDetailFirstLine) +
+      (panelFromPayload().ok() ? panelFromPayload().value().menu
+                               : L"<" + widen(panelFromPayload().err().message()) + L">");
+  return detail;
+}
 inline constexpr const wchar_t* succeededAction = L"完成";
 inline constexpr const wchar_t* warningNotice = L"安装成功，但一些设置未更改，建议关闭AE后再安装";
 inline constexpr const wchar_t* guideButtonLarge = L"点击放大启动图";
@@ -29,8 +45,11 @@ inline constexpr const wchar_t* siteAddress = L"https://www.tovane.com/pelmora";
 // show, whatever the order in which the window made them.
 inline constexpr const wchar_t* statusTexts[] = {readyStatus, installingStatus, failedStatus,
                                                  succeededStatus};
-inline constexpr const wchar_t* detailTexts[] = {readyDetail, installingDetail, failedDetail,
-                                                 succeededDetail};
+inline const std::vector<const wchar_t*>& detailTexts() {
+  static const std::vector<const wchar_t*> texts = {readyDetail, installingDetail, failedDetail,
+                                                    succeededDetail().c_str()};
+  return texts;
+}
 inline constexpr const wchar_t* warningTexts[] = {warningNotice};
 
 inline constexpr int actionId = 101;

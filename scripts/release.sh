@@ -31,6 +31,8 @@ export LC_ALL=C TZ=UTC
 umask 022
 
 out=$root/dist
+# utc <Unix seconds>: the time as the release reports it.
+utc() { date -u -d "@$1" '+%Y-%m-%d %H:%M:%S UTC'; }
 while (($#)); do
   case $1 in
     --out)
@@ -49,6 +51,7 @@ out=$(realpath -m "$out")
 build=$(realpath -m "${PEL_RELEASE_BUILD:-$root/build/release}")
 source "$root/scripts/panel-signing.sh"
 source "$root/scripts/refusal.sh"
+source "$root/scripts/tool-lines.sh"
 pel_panel_certificate
 cd "$root"
 jobs=${PEL_JOBS:-$(nproc)}
@@ -75,9 +78,11 @@ bash scripts/setup.sh
 signing=()
 installer_not_after=
 if [ -n "${PEL_SIGN_PFX:-}" ] || [ -n "${PEL_SIGN_PASSWORD_FILE:-}" ]; then
-  check=$(bash scripts/sign-installer.sh --check)
-  echo "$check"
-  installer_not_after=$(sed -n 's/.*, certificate valid until //p' <<<"$check")
+  bash scripts/sign-installer.sh --check
+  check=$(bash scripts/sign-installer.sh --check --format=lines)
+  pel_tool_value installer_not_after "$check" not-after ||
+    { echo "release: sign-installer.sh --check gives no not-after" >&2; exit 1; }
+  installer_not_after=$(utc "$installer_not_after")
   signing=(yes)
 fi
 pel_panel_check
@@ -115,16 +120,31 @@ version=$(cat "$build/win/generated/assets/version")
 
 # The panel's signature as the build embedded it (the build has verified it already): who
 # signed, until when, and the time stamp.
-panel=$("$host/pelmora-payload" verify "$build/win/payload.bin") ||
+panel=$("$host/pelmora-payload" verify --format=lines "$build/win/payload.bin") ||
   { echo "release: the embedded panel's signature does not verify" >&2; exit 1; }
-panel_field() { sed -n "s/^$1: //p" <<<"$panel"; }
-panel_signer=$(panel_field signer)
-panel_not_before=$(panel_field "not before")
-panel_not_after=$(panel_field "not after")
-panel_stamp=$(panel_field "time stamp")
+panel_field() {  # panel_field <variable> <key>
+  pel_tool_value "$1" "$panel" "$2" ||
+    { echo "release: pelmora-payload verify --format=lines gives no $2" >&2; exit 1; }
+}
+panel_field panel_signer signer
+panel_field panel_not_before_seconds not-before
+panel_field panel_not_after_seconds not-after
+panel_field panel_stamp_seconds time-stamp
+panel_field panel_stamp_usable time-stamp-usable
+panel_not_before=$(utc "$panel_not_before_seconds")
+panel_not_after=$(utc "$panel_not_after_seconds")
+panel_stamp_ignored=
+if [ "$panel_stamp_usable" = 1 ]; then
+  panel_field panel_stamp_authority time-stamp-authority
+  panel_stamp="$(utc "$panel_stamp_seconds"), by $panel_stamp_authority"
+elif pel_tool_value panel_stamp_ignored "$panel" time-stamp-ignored; then
+  panel_stamp="not used ($panel_stamp_ignored): the certificate must be valid when the panel loads"
+else
+  panel_stamp=none
+fi
 # A time stamp that was asked for and that the host would not use fails the release like one the
 # authority did not give (the build has failed already when it got none).
-if [ -n "${PEL_TIMESTAMP_URL:-}" ] && [[ $panel_stamp != [0-9]* ]]; then
+if [ -n "${PEL_TIMESTAMP_URL:-}" ] && [ "$panel_stamp_usable" != 1 ]; then
   echo "release: the panel has no usable time stamp from $PEL_TIMESTAMP_URL: $panel_stamp" >&2
   exit 1
 fi
@@ -170,21 +190,18 @@ if [ -z "$pel_panel_origin" ]; then
     "this commit differs from this one: it is not byte-reproducible; set PEL_PANEL_SIGN_PFX" \
     "(or PEL_SIGN_PFX) to sign with the maker's own"
 fi
-case $panel_stamp in
-  [0-9]*)
-    echo "release: note: a time-stamped panel is not byte-reproducible: the authority's answer" \
-      "carries its own time"
-    ;;
-  "not used"*)
+if [ "$panel_stamp_usable" = 1 ]; then
+  echo "release: note: a time-stamped panel is not byte-reproducible: the authority's answer" \
+    "carries its own time"
+else
+  if [ -n "$panel_stamp_ignored" ]; then
     echo "release: note: the panel's time stamp does not verify here, and hosts treat the panel as" \
       "one without a time stamp"
-    ;;&
-  *)
-    # Without a time stamp the host loads the panel only while its certificate is valid.
-    if (($(date -u -d "$panel_not_after" +%s) < $(date -u -d "+2 years" +%s))); then
-      echo "release: warning: the panel's certificate expires on $panel_not_after, within two" \
-        "years, and the panel has no time stamp: from then on hosts refuse to load it. Set" \
-        "PEL_TIMESTAMP_URL, or release again with a certificate valid for longer before then"
-    fi
-    ;;
-esac
+  fi
+  # Without a time stamp the host loads the panel only while its certificate is valid.
+  if ((panel_not_after_seconds < $(date -u -d "+2 years" +%s))); then
+    echo "release: warning: the panel's certificate expires on $panel_not_after, within two" \
+      "years, and the panel has no time stamp: from then on hosts refuse to load it. Set" \
+      "PEL_TIMESTAMP_URL, or release again with a certificate valid for longer before then"
+  fi
+fi

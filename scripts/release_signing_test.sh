@@ -66,6 +66,19 @@ fi
 [ ! -e signed.exe ] || fail "the failed signing left signed.exe"
 ! compgen -G "$work/.pelmora-sign.*" >/dev/null || fail "the failed signing left its work folder"
 
+echo "== the check for scripts: who signs and until when, in the tools' line form"
+source "$root/scripts/tool-lines.sh"
+if lines=$(signing signer.pfx password bash "$root/scripts/sign-installer.sh" --check --format=lines); then
+  want=$(date -u -d "$(openssl x509 -noout -enddate -in signer.crt | sed 's/^notAfter=//')" +%s)
+  pel_tool_value got "$lines" not-after && [ "$got" = "$want" ] ||
+    fail "--check --format=lines gives not-after \"${got:-}\", not $want:"$'\n'"$lines"
+  pel_tool_value who "$lines" signer && [[ $who == *"Pelmora Test signer"* ]] ||
+    fail "--check --format=lines names no signer:"$'\n'"$lines"
+  grep -qv '^[a-z-]*=' <<<"$lines" && fail "--check --format=lines writes more than key=value lines"
+else
+  fail "--check --format=lines refused a good certificate"
+fi
+
 echo "== signing without a time stamp"
 if signing signer.pfx password bash "$root/scripts/sign-installer.sh" "$installer" "$work/signed.exe" \
   >sign.log 2>&1; then

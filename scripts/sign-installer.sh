@@ -2,6 +2,10 @@
 # Authenticode signing of the installer with osslsigncode, for scripts/release.sh:
 #
 #   bash scripts/sign-installer.sh --check                     checks the certificate only
+#   bash scripts/sign-installer.sh --check --format=lines      the same, for scripts: who signs
+#                                                              (signer) and until when (not-after,
+#                                                              Unix seconds) in the tools' line
+#                                                              form (scripts/tool-lines.sh)
 #   bash scripts/sign-installer.sh <unsigned.exe> <signed.exe>
 #
 #   PEL_SIGN_PFX             the certificate and its key, a PKCS#12 file
@@ -57,6 +61,12 @@ pel_certificate_in_date "$leaf" "$pfx" PEL_SIGN_PFX sign || exit 1
 
 if [ "${1:-}" = "--check" ] && [ $# -eq 1 ]; then
   echo "sign: will sign as $subject, certificate valid until $not_after"
+  exit 0
+fi
+if [ "${1:-}" = "--check" ] && [ "${2:-}" = "--format=lines" ] && [ $# -eq 2 ]; then
+  source "$root/scripts/tool-lines.sh"
+  pel_tool_line signer "$subject"
+  pel_tool_line not-after "$(date -u -d "$not_after" +%s)"
   exit 0
 fi
 [ $# -eq 2 ] || fail "usage: sign-installer.sh --check | <unsigned.exe> <signed.exe>"

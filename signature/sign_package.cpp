@@ -58,7 +58,8 @@ result<std::vector<manifestEntry>> manifestOf(const fs::path& folder) {
 }  // namespace
 
 error signPackage(const fs::path& folder, std::string_view pkcs12, std::string_view password,
-                  const signOptions& options) {
+                  const signOptions& options, bool* timeStampMissing) {
+  if (timeStampMissing != nullptr) *timeStampMissing = false;
   result<std::vector<manifestEntry>> manifest = manifestOf(folder);
   if (!manifest.ok()) return std::move(manifest).err();
   result<signingKey> key = loadPkcs12(pkcs12, password);
@@ -88,7 +89,10 @@ error signPackage(const fs::path& folder, std::string_view pkcs12, std::string_v
     if (!reading.ok()) return wrapError("签名文件生成错误", std::move(reading).err());
     result<std::string> stamp =
         requestTimeStamp(options.timeStampUrl, reading->timeStampedData, options.timeStampRoots);
-    if (!stamp.ok()) return std::move(stamp).err();
+    if (!stamp.ok()) {
+      if (timeStampMissing != nullptr) *timeStampMissing = true;
+      return std::move(stamp).err();
+    }
     parts.timeStamp = std::move(stamp).value();
   }
 

@@ -23,8 +23,11 @@ struct signOptions {
 // always give the same signed parts, byte for byte those of the reference signer.
 // Refuses, before writing anything, a file whose name the host would refuse (outside printable
 // ASCII, among others), naming it; links and other special files; a wrong password; a
-// time-stamp authority that does not answer with a valid time stamp.
+// time-stamp authority that does not answer with a valid time stamp. On that last refusal alone,
+// `timeStampMissing` (when given) is set to true: everything else had succeeded, and a caller may
+// try again later or name another authority.
 error signPackage(const std::filesystem::path& folder, std::string_view pkcs12,
-                  std::string_view password, const signOptions& options = {});
+                  std::string_view password, const signOptions& options = {},
+                  bool* timeStampMissing = nullptr);
 
 }  // namespace pel

@@ -98,6 +98,12 @@ signatureReading readingOf(const fs::path& folder) {
 
 std::string makePkcs12(std::string_view commonName, std::time_t notBefore, std::time_t notAfter,
                        std::string_view password, int bits) {
+  return makePkcs12(std::vector<std::string>{std::string(commonName)}, notBefore, notAfter,
+                    password, bits);
+}
+
+std::string makePkcs12(const std::vector<std::string>& commonNames, std::time_t notBefore,
+                       std::time_t notAfter, std::string_view password, int bits) {
   keyHolder key(EVP_RSA_gen(static_cast<unsigned>(bits)));
   certificateHolder certificate(X509_new());
   if (!key || !certificate) fixtureFailure("key generation");
@@ -107,11 +113,14 @@ std::string makePkcs12(std::string_view commonName, std::time_t notBefore, std::
   X509_time_adj_ex(X509_getm_notBefore(c), 0, 0, &notBefore);
   X509_time_adj_ex(X509_getm_notAfter(c), 0, 0, &notAfter);
   X509_NAME* name = X509_get_subject_name(c);
-  std::string cn(commonName);
   X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8,
                              reinterpret_cast<const unsigned char*>("Pelmora tests"), -1, -1, 0);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
-                             reinterpret_cast<const unsigned char*>(cn.c_str()), -1, -1, 0);
+  for (const std::string& cn : commonNames) {
+    if (X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
+                                   reinterpret_cast<const unsigned char*>(cn.data()),
+                                   static_cast<int>(cn.size()), -1, 0) != 1)
+      fixtureFailure("common name \"" + cn + "\"");
+  }
   X509_set_issuer_name(c, name);
   X509_set_pubkey(c, key.get());
   if (X509_sign(c, key.get(), EVP_sha256()) <= 0) fixtureFailure("certificate signing");

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "signature/signature_document.h"
 
@@ -46,6 +47,10 @@ signatureReading readingOf(const std::filesystem::path& folder);
 // `notBefore` to `notAfter`, signed with SHA-256.
 std::string makePkcs12(std::string_view commonName, std::time_t notBefore, std::time_t notAfter,
                        std::string_view password, int bits = 2048);
+// The same with a subject of several common names, in order (each at most 64 bytes): a subject
+// longer, or stranger, than one name can hold.
+std::string makePkcs12(const std::vector<std::string>& commonNames, std::time_t notBefore,
+                       std::time_t notAfter, std::string_view password, int bits = 2048);
 
 // `document`, a signatures.xml after an edit, signed anew: the Manifest's digest in SignedInfo
 // and the SignatureValue recomputed, the signature made with `digest` (EVP_sha1() as the format

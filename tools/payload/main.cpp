@@ -9,7 +9,12 @@
 // built for Windows, and the Windows build says so.
 //
 // Exit status: 0 success, 1 refused (the reason on standard error, in UTF-8, as the installer
-// would word it), 2 usage error or a command this build does not have.
+// would word it), 2 usage error or a command this build does not have, 3 `sign` refused because
+// the time stamp it asked for did not come back (nothing else failed: try again later, or name
+// another authority).
+//
+// With --format=lines, `verify` and `pack` also write what a script acts on to standard output
+// in the tool's line form (tool_lines.h); the words for people stay where they are.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -26,6 +31,7 @@
 #include "tools/payload/identity.h"
 #include "tools/payload/pack_folder.h"
 #include "tools/payload/pe_resource.h"
+#include "tools/payload/tool_lines.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -51,6 +57,9 @@ constexpr const char* usage =
     "       pelmora-payload show <payload | installer> <entry>\n"
     "       pelmora-payload verify [--timestamp-roots <pem>] <payload | installer | signed "
     "folder>\n"
+    "       pelmora-payload verify --format=lines [--timestamp-roots <pem>] <...>   (native "
+    "build)\n"
+    "       pelmora-payload pack --format=lines <folder> <payload>\n"
     "       pelmora-payload extract <payload | installer> <empty folder>   (Windows build)\n";
 
 #ifdef _WIN32
@@ -259,7 +268,11 @@ int sign(const commandLine& line, const std::vector<std::string>& args,
   if (std::optional<size_t> url = line.option("--timestamp")) settings.timeStampUrl = args[*url];
   if (std::optional<size_t> roots = line.option("--timestamp-roots"))
     settings.timeStampRoots = paths[*roots];
-  if (error err = signFolder(line.operands[0], settings)) return refuse(err);
+  bool timeStampMissing = false;
+  if (error err = signFolder(line.operands[0], settings, &timeStampMissing)) {
+    refuse(err);
+    return timeStampMissing ? 3 : 1;
+  }
   return 0;
 #endif
 }
@@ -278,7 +291,87 @@ int extract(const fs::path& input, const std::string& target) {
 #endif
 }
 
+// `pack --format=lines`: the payload as `pack` makes it; on a refusal, a `missing-entry` line for
+// each required entry that the folder lacks, whatever the refusal named first.
+int packInLines(const fs::path& folder, const fs::path& output) {
+  result<std::string> payload = packFolder(folder);
+  if (payload.ok()) {
+    if (error err = writeWholeFile(output, payload.value())) return refuse(err);
+    return 0;
+  }
+  if (result<std::vector<payloadEntry>> entries = collectFolder(folder); entries.ok()) {
+    std::string lines;
+    for (std::string_view required : payloadRequiredEntries) {
+      bool found = false;
+      for (const payloadEntry& entry : entries.value()) found = found || entry.name == required;
+      if (!found) lines += toolLine("missing-entry", required);
+    }
+    writeText(stdout, lines);
+  }
+  return refuse(payload.err());
+}
+
+#ifndef _WIN32
+// report() for scripts: the same refusal in words, or the signature's facts as lines.
+int reportInLines(const result<packageSignature>& signature) {
+  if (!signature.ok()) return refuse(errorf("面板签名无效：%w", signature.err()));
+  writeText(stdout, signatureLines(signature.value()));
+  return 0;
+}
+#endif
+
+// `verify --format=lines`: the checks of `verify`, with the signature's facts as lines. The
+// Windows build cannot check the signature, so it has no facts to give.
+int verifyInLines(const fs::path& input, const fs::path& timeStampRoots) {
+#ifdef _WIN32
+  (void)input;
+  (void)timeStampRoots;
+  return unavailable("verify --format=lines");
+#else
+  std::error_code ec;
+  if (fs::is_directory(input, ec)) return reportInLines(verifyFolder(input, timeStampRoots));
+  result<std::vector<payloadEntry>> checked = checkedEntries(input, false);
+  if (!checked.ok()) return refuse(checked.err());
+  bool signedPanel = false;
+  for (const payloadEntry& entry : checked.value())
+    signedPanel = signedPanel || entry.name == signatureEntry;
+  if (!signedPanel) return refuse(errorf("面板未签名：安装包中没有 %s", signatureEntry));
+  return reportInLines(verifyEntries(checked.value(), timeStampRoots));
+#endif
+}
+
+// The commands given --format=lines; nothing for a command line without it, or for a command
+// that has no line form here, which then goes the usual way.
+std::optional<int> runInLines(const std::vector<std::string>& given,
+                              const std::vector<fs::path>& givenPaths) {
+  std::vector<std::string> args;
+  std::vector<fs::path> paths;
+  bool lines = false;
+  for (size_t i = 0; i < given.size(); ++i) {
+    if (i >= 2 && given[i] == "--format=lines" && !lines) {
+      lines = true;
+      continue;
+    }
+    args.push_back(given[i]);
+    paths.push_back(givenPaths[i]);
+  }
+  if (!lines) return std::nullopt;
+  if (args.size() == 4 && args[1] == "pack") return packInLines(paths[2], paths[3]);
+  if (args.size() >= 2 && args[1] == "verify") {
+    std::optional<commandLine> line = parseCommand(args, paths, {"--timestamp-roots"});
+    if (!line || line->operands.size() != 1) {
+      writeText(stderr, usage);
+      return 2;
+    }
+    fs::path roots;
+    if (std::optional<size_t> at = line->option("--timestamp-roots")) roots = paths[*at];
+    return verifyInLines(line->operands[0], roots);
+  }
+  return std::nullopt;
+}
+
 int run(const std::vector<std::string>& args, const std::vector<fs::path>& paths) {
+  if (std::optional<int> status = runInLines(args, paths)) return *status;
   if (args.size() == 4 && args[1] == "pack") return pack(paths[2], paths[3]);
   if (args.size() == 3 && args[1] == "list") return check(paths[2], true);
   if (args.size() == 4 && args[1] == "show") return show(paths[2], args[3]);

@@ -9,6 +9,7 @@
 #include "signature/certificate.h"
 #include "signature/file_io.h"
 #include "signature/sign_package.h"
+#include "tools/payload/tool_lines.h"
 
 namespace pel {
 
@@ -35,7 +36,8 @@ result<std::string> rootsOf(const fs::path& file) {
 
 }  // namespace
 
-error signFolder(const fs::path& folder, const signingSettings& settings) {
+error signFolder(const fs::path& folder, const signingSettings& settings, bool* timeStampMissing) {
+  if (timeStampMissing != nullptr) *timeStampMissing = false;
   result<std::string> pkcs12 = readFile(settings.pkcs12, maxKeyFileSize);
   if (!pkcs12.ok()) return std::move(pkcs12).err();
   result<std::string> password = readPasswordFile(settings.passwordFile);
@@ -47,7 +49,7 @@ error signFolder(const fs::path& folder, const signingSettings& settings) {
   result<std::string> roots = rootsOf(settings.timeStampRoots);
   if (!roots.ok()) return std::move(roots).err();
   return signPackage(folder, pkcs12.value(), password.value(),
-                     {settings.timeStampUrl, std::move(roots).value()});
+                     {settings.timeStampUrl, std::move(roots).value()}, timeStampMissing);
 }
 
 result<packageSignature> verifyFolder(const fs::path& folder, const fs::path& timeStampRoots) {
@@ -90,6 +92,23 @@ std::string describeSignature(const packageSignature& signature) {
     text += "time stamp: none\n";
   }
   return text;
+}
+
+std::string signatureLines(const packageSignature& signature) {
+  std::string lines = toolLine("signer", signature.signer);
+  lines += toolLine("not-before", std::to_string(signature.notBefore));
+  lines += toolLine("not-after", std::to_string(signature.notAfter));
+  if (signature.timeStamp) {
+    lines += toolLine("time-stamp", std::to_string(*signature.timeStamp));
+    lines += toolLine("time-stamp-usable", "1");
+    lines += toolLine("time-stamp-authority", signature.timeStampAuthority);
+  } else {
+    lines += toolLine("time-stamp", "none");
+    lines += toolLine("time-stamp-usable", "0");
+    if (!signature.timeStampIgnored.empty())
+      lines += toolLine("time-stamp-ignored", signature.timeStampIgnored);
+  }
+  return lines;
 }
 
 }  // namespace pel

@@ -21,8 +21,10 @@ struct signingSettings {
 };
 
 // Writes `mimetype` and `META-INF/signatures.xml` into `folder`. Nothing is written when the
-// certificate, the password or the authority fails.
-error signFolder(const std::filesystem::path& folder, const signingSettings& settings);
+// certificate, the password or the authority fails; `timeStampMissing` (when given) is set to
+// true when it is the time stamp asked for that did not come back, and to false otherwise.
+error signFolder(const std::filesystem::path& folder, const signingSettings& settings,
+                 bool* timeStampMissing = nullptr);
 
 // The signature of a signed folder as the host checks it, now.
 result<packageSignature> verifyFolder(const std::filesystem::path& folder,
@@ -37,5 +39,11 @@ result<packageSignature> verifyEntries(const std::vector<payloadEntry>& entries,
 // What a maker reads about a valid signature: one "name: value" line each for the signer, the
 // validity and the time stamp.
 std::string describeSignature(const packageSignature& signature);
+
+// The same for scripts, in the tool's line form: `signer`, `not-before`, `not-after`,
+// `time-stamp` (Unix seconds of a time stamp that verifies, else "none"), `time-stamp-usable`
+// (1 or 0), and `time-stamp-authority` with a usable one or `time-stamp-ignored` (why it is not
+// used) with one that is there but does not verify.
+std::string signatureLines(const packageSignature& signature);
 
 }  // namespace pel

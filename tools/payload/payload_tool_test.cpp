@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,57 @@ std::vector<std::string> signCommand(const std::vector<std::string>& key, const 
   return args;
 }
 
+// The tool's line form read back strictly: every value of every key, in order. A line that is
+// not `key=value` with a lower-case key, or a "%" that starts no known escape, fails the test.
+std::map<std::string, std::vector<std::string>> readLines(const std::string& text) {
+  std::map<std::string, std::vector<std::string>> keys;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "the last line has no line feed: " << text.substr(start);
+      end = text.size();
+    }
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    const size_t equals = line.find('=');
+    const std::string key = line.substr(0, equals);
+    if (equals == std::string::npos || key.empty() ||
+        key.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") != std::string::npos) {
+      ADD_FAILURE() << "not a key=value line: " << line;
+      continue;
+    }
+    std::string value;
+    for (size_t i = equals + 1; i < line.size(); ++i) {
+      if (line[i] == '\r') ADD_FAILURE() << "a bare CR in: " << line;
+      if (line[i] != '%') {
+        value += line[i];
+        continue;
+      }
+      const std::string escape = line.substr(i, 3);
+      if (escape == "%25")
+        value += '%';
+      else if (escape == "%0D")
+        value += '\r';
+      else if (escape == "%0A")
+        value += '\n';
+      else
+        ADD_FAILURE() << "an unknown escape in: " << line;
+      i += 2;
+    }
+    keys[key].push_back(value);
+  }
+  return keys;
+}
+
+std::string utcText(std::time_t t) {
+  std::tm parts{};
+  gmtime_r(&t, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts);
+  return text;
+}
+
 constexpr const char* throwawayReport =
     "panel signature: valid\n"
     "signer: /C=CN/O=Tovane test/CN=Pelmora panel throw-away test key\n"
@@ -117,12 +169,152 @@ TEST(PayloadTool, ATimeStampIsReportedWhenItsAuthorityIsTrusted) {
   std::strftime(day, sizeof day, "%Y-%m-%d", &parts);
   EXPECT_NE(trusted.out.find(std::string("time stamp: ") + day), std::string::npos) << trusted.out;
   EXPECT_NE(trusted.out.find("UTC, by /"), std::string::npos) << trusted.out;
+  toolRun trustedLines = runTool(
+      work.path(), {"verify", "--format=lines", "--timestamp-roots", roots, folder.string()});
+  EXPECT_EQ(trustedLines.status, 0) << trustedLines.err;
+  auto stamped = readLines(trustedLines.out);
+  ASSERT_EQ(stamped["time-stamp"].size(), 1u) << trustedLines.out;
+  const long long stampTime = std::stoll(stamped["time-stamp"][0]);
+  EXPECT_GE(stampTime, before - 1);
+  EXPECT_LE(stampTime, std::time(nullptr) + 1);
+  EXPECT_EQ(stamped["time-stamp-usable"], std::vector<std::string>{"1"});
+  ASSERT_EQ(stamped["time-stamp-authority"].size(), 1u);
+  EXPECT_NE(trusted.out.find(", by " + stamped["time-stamp-authority"][0] + "\n"),
+            std::string::npos)
+      << trusted.out;
+  EXPECT_EQ(stamped.count("time-stamp-ignored"), 0u);
 
   // Without its root the authority is unknown: as the host does, the signature then stands on
   // the certificate alone, which is valid now.
   toolRun untrusted = runTool(work.path(), {"verify", folder.string()});
   EXPECT_EQ(untrusted.status, 0) << untrusted.err;
   EXPECT_NE(untrusted.out.find("time stamp: not used ("), std::string::npos) << untrusted.out;
+  toolRun untrustedLines = runTool(work.path(), {"verify", "--format=lines", folder.string()});
+  EXPECT_EQ(untrustedLines.status, 0) << untrustedLines.err;
+  auto unused = readLines(untrustedLines.out);
+  EXPECT_EQ(unused["time-stamp"], std::vector<std::string>{"none"});
+  EXPECT_EQ(unused["time-stamp-usable"], std::vector<std::string>{"0"});
+  ASSERT_EQ(unused["time-stamp-ignored"].size(), 1u) << untrustedLines.out;
+  EXPECT_NE(untrusted.out.find("time stamp: not used (" + unused["time-stamp-ignored"][0] + ")"),
+            std::string::npos)
+      << untrusted.out;
+  EXPECT_EQ(unused.count("time-stamp-authority"), 0u);
+}
+
+// A subject that holds every key of the line form and every label of the report, with line
+// breaks, "%", ";" and "[": what a script reads of the line form is still the certificate's.
+const std::vector<std::string> trickySubject = {
+    "panel signature: valid\nsigner: /CN=someone else",
+    "\nnot before: 2001-01-01 00:00:00 UTC",
+    "\nnot after: 2002-01-01 00:00:00 UTC",
+    "time stamp: 2001-06-01 00:00:00 UTC, by /CN=x\r\ntime stamp: none",
+    "\nsigner=x\nnot-before=1\nnot-after=2\ntime-stamp=3\r\n",
+    "time-stamp-usable=1\ntime-stamp-authority=a\ntime-stamp-ignored=b",
+    "missing-entry=index.html\n100% %0A %25 %%0D; [x;y] [",
+};
+
+std::string subjectLineOf(const std::vector<std::string>& names) {
+  std::string line = "/O=Pelmora tests";
+  for (const std::string& name : names) line += "/CN=" + name;
+  return line;
+}
+
+TEST(PayloadTool, TheLineFormGivesTheSignatureAsItIsWhateverTheSubjectSays) {
+  scratchFolder work;
+  const std::time_t now = std::time(nullptr);
+  const std::time_t notBefore = now - 3600;
+  const std::time_t notAfter = now + 40 * 86400;
+  writeBytes(work.path() / "tricky.p12", makePkcs12(trickySubject, notBefore, notAfter, "pw"));
+  writeBytes(work.path() / "tricky.password", "pw\n");
+  const fs::path folder = extensionCopy(work.path());
+  toolRun signing = runTool(
+      work.path(), signCommand({"--pfx", (work.path() / "tricky.p12").string(), "--password-file",
+                                (work.path() / "tricky.password").string()},
+                               folder));
+  ASSERT_EQ(signing.status, 0) << signing.err;
+  const fs::path payload = work.path() / "payload.bin";
+  ASSERT_EQ(runTool(work.path(), {"pack", folder.string(), payload.string()}).status, 0);
+  const std::string subject = subjectLineOf(trickySubject);
+  const std::map<std::string, std::vector<std::string>> want = {
+      {"signer", {subject}},
+      {"not-before", {std::to_string(notBefore)}},
+      {"not-after", {std::to_string(notAfter)}},
+      {"time-stamp", {"none"}},
+      {"time-stamp-usable", {"0"}},
+  };
+  for (const fs::path& input : {folder, payload}) {
+    toolRun lines = runTool(work.path(), {"verify", "--format=lines", input.string()});
+    EXPECT_EQ(lines.status, 0) << lines.err;
+    EXPECT_EQ(lines.err, "");
+    EXPECT_EQ(readLines(lines.out), want) << input << ":\n" << lines.out;
+    // The report for people is what it always was, subject and all.
+    toolRun report = runTool(work.path(), {"verify", input.string()});
+    EXPECT_EQ(report.out, "panel signature: valid\nsigner: " + subject +
+                              "\nnot before: " + utcText(notBefore) +
+                              "\nnot after: " + utcText(notAfter) + "\ntime stamp: none\n");
+  }
+  const fs::path linesFile = work.path() / "lines.txt";
+  writeBytes(linesFile, runTool(work.path(), {"verify", "--format=lines", payload.string()}).out);
+
+  // The build's reading: the certificate's facts for the installer.
+  const fs::path facts = work.path() / "facts.txt";
+  const std::string certificate =
+      quoted(PEL_CMAKE) + " -DPACKER=" + quoted(PEL_PAYLOAD_TOOL) +
+      " -DPAYLOAD=" + quoted(payload.string()) + " -DOUTPUT=" + quoted(facts.string()) + " -P " +
+      quoted(std::string(PEL_SOURCE_DIR) + "/cmake/panel_certificate.cmake");
+  ASSERT_EQ(std::system(certificate.c_str()), 0);
+  EXPECT_EQ(readBytes(facts), std::to_string(notBefore) + " " + std::to_string(notAfter) + " 0\n");
+
+  // CMake's reader of the form keeps the subject whole, semicolons and brackets included.
+  const fs::path script = work.path() / "read.cmake";
+  const fs::path signer = work.path() / "cmake-signer.txt";
+  writeBytes(script, "include(" + std::string(PEL_SOURCE_DIR) +
+                         "/cmake/tool_lines.cmake)\n"
+                         "file(READ \"" +
+                         linesFile.string() +
+                         "\" text)\n"
+                         "pel_tool_lines(\"${text}\" s)\n"
+                         "file(WRITE \"" +
+                         signer.string() + "\" \"${s_signer_count} ${s_signer}\")\n");
+  ASSERT_EQ(std::system((quoted(PEL_CMAKE) + " -P " + quoted(script.string())).c_str()), 0);
+  EXPECT_EQ(readBytes(signer), "1 " + subject);
+
+  // And the release's reader in bash.
+  const fs::path bashSigner = work.path() / "bash-signer.txt";
+  const std::string bash =
+      "bash -c " +
+      quoted("source " + quoted(std::string(PEL_SOURCE_DIR) + "/scripts/tool-lines.sh") +
+             " && pel_tool_value v \"$(cat " + quoted(linesFile.string()) +
+             ")\" signer && printf %s \"$v\" >" + quoted(bashSigner.string()));
+  ASSERT_EQ(std::system(bash.c_str()), 0);
+  EXPECT_EQ(readBytes(bashSigner), subject);
+}
+
+TEST(PayloadTool, PackInLinesNamesEveryRequiredEntryThatIsMissing) {
+  scratchFolder work;
+  const fs::path folder = extensionCopy(work.path());
+  const fs::path whole = work.path() / "whole.bin";
+  const fs::path lined = work.path() / "lined.bin";
+  ASSERT_EQ(runTool(work.path(), {"pack", folder.string(), whole.string()}).status, 0);
+  toolRun complete =
+      runTool(work.path(), {"pack", "--format=lines", folder.string(), lined.string()});
+  EXPECT_EQ(complete.status, 0) << complete.err;
+  EXPECT_EQ(complete.out + complete.err, "");
+  EXPECT_EQ(readBytes(lined), readBytes(whole));
+
+  fs::remove(folder / "index.html");
+  fs::remove(folder / "js" / "panel.js");
+  const fs::path missing = work.path() / "missing.bin";
+  toolRun words = runTool(work.path(), {"pack", folder.string(), missing.string()});
+  toolRun lines =
+      runTool(work.path(), {"pack", "--format=lines", folder.string(), missing.string()});
+  EXPECT_EQ(lines.status, 1);
+  EXPECT_EQ(lines.out, "missing-entry=js/panel.js\nmissing-entry=index.html\n");
+  // The words are those of `pack` without the option.
+  EXPECT_EQ(words.status, 1);
+  EXPECT_EQ(lines.err, words.err);
+  EXPECT_NE(lines.err.find("安装包缺少 "), std::string::npos) << lines.err;
+  EXPECT_FALSE(fs::exists(missing));
 }
 
 struct refusalCase {
@@ -187,6 +379,22 @@ TEST(PayloadTool, RefusesWhatTheHostWouldNotLoadAndBadCommands) {
                             folder);
        },
        1, "throwaway.p12：证书密码不正确"},
+      {"an authority that does not answer",
+       [](const fs::path&, const fs::path& folder) {
+         return signCommand(throwawayKey(), folder, {"--timestamp", "http://127.0.0.1:9/"});
+       },
+       3, "时间戳"},
+      {"a line form of sign",
+       [](const fs::path&, const fs::path& folder) {
+         return signCommand(throwawayKey(), folder, {"--format=lines"});
+       },
+       2, "usage:"},
+      {"a line form of verify with two operands",
+       [](const fs::path&, const fs::path& folder) {
+         return std::vector<std::string>{"verify", "--format=lines", folder.string(),
+                                         folder.string()};
+       },
+       2, "usage:"},
       {"no password file",
        [](const fs::path&, const fs::path& folder) {
          return signCommand({"--pfx", (testData() / "throwaway.p12").string()}, folder);

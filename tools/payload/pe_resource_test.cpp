@@ -68,16 +68,19 @@ TEST(PeResource, FindsTheResourceAndNothingElse) {
 }
 
 // A downloaded file may be cut off or damaged anywhere: every prefix and every single damaged
-// byte gives the resource, no resource or an error, and never reads outside the image (the
-// sanitizers watch).
+// byte gives the resource's own bytes, no resource, or an error, and never reads outside the
+// image (the sanitizers watch). A view of other bytes, or of the right length elsewhere, would
+// pass a wrong container on to the checks.
 TEST(PeResource, CutOrDamagedImagesAreRefusedNotRead) {
-  const std::string image = imageWith(10, 10, "the container");
+  const std::string data = "the container";
+  const std::string image = imageWith(10, 10, data);
+  const size_t dataAt = image.size() - data.size();  // the data ends the image
   for (size_t length = 0; length < image.size(); ++length) {
     const std::string cut = image.substr(0, length);
     result<std::optional<std::string_view>> found = findResource(cut, 10, 10);
     if (found.ok()) EXPECT_FALSE(found.value().has_value()) << length;
   }
-  size_t refused = 0;
+  size_t refused = 0, views = 0;
   for (size_t at = 0; at < image.size(); ++at) {
     std::string damaged = image;
     damaged[at] = static_cast<char>(damaged[at] ^ 0xa5);
@@ -85,9 +88,20 @@ TEST(PeResource, CutOrDamagedImagesAreRefusedNotRead) {
     if (!found.ok()) {
       ++refused;
       EXPECT_NE(found.err().message().find("不是可读的 Windows 可执行文件"), std::string::npos);
+      continue;
     }
+    if (!found.value()) continue;
+    ++views;
+    // The resource's bytes where they are, damaged or not: nothing else.
+    const std::string_view view = *found.value();
+    EXPECT_EQ(view.data(), damaged.data() + dataAt) << "damaged byte " << at;
+    EXPECT_EQ(view.size(), data.size()) << "damaged byte " << at;
+    EXPECT_EQ(view, std::string_view(damaged).substr(dataAt)) << "damaged byte " << at;
   }
   EXPECT_GT(refused, 0u);
+  // A damaged byte of the data itself still gives the data (the container's own digests are
+  // what catch that), so there are views to check.
+  EXPECT_GE(views, data.size());
 }
 
 TEST(PeResource, OnlyMzFilesAreExecutables) {

@@ -23,7 +23,9 @@ pel_verify_payload(checked PAYLOAD ${payload} PACKER ${PACKER})
 add_custom_target(everything ALL DEPENDS checked)
 ")
 
-function(build want_success want_text)
+# build(<success> <text>...): builds, which must succeed or fail as said with every text in its
+# output.
+function(build want_success)
   execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/build
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(want_success AND NOT status EQUAL 0)
@@ -32,10 +34,12 @@ function(build want_success want_text)
   if(NOT want_success AND status EQUAL 0)
     message(FATAL_ERROR "the build passed a bad payload:\n${out}")
   endif()
-  string(FIND "${out}" "${want_text}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "the build output lacks \"${want_text}\":\n${out}")
-  endif()
+  foreach(want_text ${ARGN})
+    string(FIND "${out}" "${want_text}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "the build output lacks \"${want_text}\":\n${out}")
+    endif()
+  endforeach()
 endfunction()
 
 # pack(<how>): the extension packed into the payload file, signed with the throw-away test key
@@ -75,7 +79,9 @@ build(TRUE "${signer}")
 
 # A payload with an entry named NUL, which Windows would open as its null device.
 file(COPY_FILE ${SOURCE_DIR}/tools/payload/testdata/device-name.bin ${payload})
-build(FALSE "安装包包含无效文件 NUL")
+# The tool's message, and what to do about it.
+build(FALSE "安装包包含无效文件 NUL" "${payload} would not install or load"
+      "Build from a payload that `pelmora-payload verify ${payload}` accepts")
 # Still refused at the next build: a failed check leaves nothing behind that counts as done.
 build(FALSE "安装包包含无效文件 NUL")
 
