@@ -35,6 +35,23 @@ pel_prepare_prefix() {
     cp /usr/share/wine/fonts/marlett.ttf "$fonts/"
     wineserver -k >/dev/null 2>&1 || true
   fi
+  # The display has no window manager, and Wine waits two seconds for one to take back every
+  # ordinary window it hides or destroys (the window's withdrawn state, which only a window
+  # manager sets). The window test programs open and close a window per case, so Wine manages
+  # their windows itself, as setup_e2e_test does for the installer's (e2e/test_profile.h): frames
+  # drawn by Wine, as Windows would, and no wait. Programs a developer runs in this prefix keep
+  # Wine's default.
+  if [ ! -f "$WINEPREFIX/.pelmora-test-frames-1" ]; then
+    local program reg="$WINEPREFIX/pelmora-test-frames.reg"
+    printf 'Windows Registry Editor Version 5.00\n' >"$reg"
+    for program in app_test.exe contrast_window_test.exe; do
+      printf '\n[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\%s\\X11 Driver]\n"Managed"="N"\n' \
+        "$program" >>"$reg"
+    done
+    wine reg import "$(winepath -w "$reg" 2>/dev/null)" </dev/null >/dev/null 2>&1 &&
+      touch "$WINEPREFIX/.pelmora-test-frames-1"
+    rm -f "$reg"
+  fi
   # A persistent wineserver saves seconds on every test program started.
   (wineserver -p >/dev/null 2>&1 &)
   # Start Wine's own services now, detached from any caller's pipes: started by the first test
