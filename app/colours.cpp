@@ -55,7 +55,9 @@ palette contrastPalette(const std::function<COLORREF(int index)>& systemColour) 
   p.actionPressedText = buttonFace;
   p.actionDisabledFill = buttonFace;
   p.actionDisabledText = systemColour(COLOR_GRAYTEXT);
-  p.link = systemColour(COLOR_HOTLIGHT);
+  // The footer's link-like captions sit on the button face: the hot-tracking colour is promised
+  // to stand out only on the window colour.
+  p.link = buttonText;
   p.sitePressedFill = highlight;
   p.sitePressedText = highlightText;
   return p;

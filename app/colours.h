@@ -32,7 +32,7 @@ palette brandPalette();
 // The same roles in the system's colours (`systemColour` takes a COLOR_ index): page and footer
 // in the window and button faces, texts in window and button text, the brand mark and the action
 // button in the selection's highlight, a disabled button's caption in grey text, and the
-// link-like captions in the hot-tracking colour.
+// footer's link-like captions in button text, the colour the theme pairs with the button face.
 palette contrastPalette(const std::function<COLORREF(int index)>& systemColour);
 
 // Chooses the palette that the services' colour source asks for and makes the three shared

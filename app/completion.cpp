@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/announce.h"
 #include "app/controls.h"
 #include "app/launch_guide.h"
 #include "app/texts.h"
@@ -98,6 +99,7 @@ void expandCompletion(bool scriptPermissionOff) {
   if (userInterface.warning != nullptr) {
     InvalidateRect(userInterface.warning, nullptr, TRUE);
     UpdateWindow(userInterface.warning);
+    announceChange(userInterface.warning);
   }
 }
 

@@ -4,7 +4,10 @@
 #include <memory>
 #include <utility>
 
+#include "app/accessibility.h"
+#include "app/announce.h"
 #include "app/completion.h"
+#include "app/held_keys.h"
 #include "app/texts.h"
 #include "app/user_interface.h"
 #include "app/window_constants.h"
@@ -15,6 +18,7 @@ namespace pel {
 
 void changeText(HWND control, const wchar_t* text) {
   SetWindowTextW(control, text);
+  announceChange(control);
 }
 
 void setAction(const wchar_t* caption, bool enabled) {
@@ -68,6 +72,7 @@ void startInstall() {
     return;
   }
   userInterface.busy = true;
+  keysMustBeReleased();
   // A logoff or shutdown asks first (WM_QUERYENDSESSION, refused while busy); this is the reason
   // Windows shows the user meanwhile.
   userInterface.services.createShutdownBlock(userInterface.window, text::shutdownBlocked);
@@ -103,16 +108,21 @@ void finishInstall() {
   userInterface.services.destroyShutdownBlock(userInterface.window);
   // Before any text changes, so the status line is repainted in the outcome's colour.
   userInterface.done = !outcome->err;
+  keysMustBeReleased();
   if (outcome->err) {
     changeText(userInterface.status, text::failedStatus);
     changeText(userInterface.detail, text::failedDetail);
     setAction(text::failedAction, true);
+    // The box runs its own message loop, outside runMessageLoop: a held Enter would dismiss it
+    // and the next repeat would retry.
+    const heldKeysFilteredInModalLoops heldKeys;
     MessageBoxW(userInterface.window, widen(outcome->err.message()).c_str(), text::failedCaption,
                 MB_OK | MB_ICONWARNING);
   } else {
     changeText(userInterface.status, text::succeededStatus);
     changeText(userInterface.detail, text::succeededDetail);
     expandCompletion(outcome->scriptPermissionOff);
+    annotateGuideButton();
     setAction(text::succeededAction, true);
   }
   SetFocus(userInterface.action);

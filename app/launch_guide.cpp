@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "app/accessibility.h"
 #include "app/com_apartment.h"
 #include "app/texts.h"
 #include "app/user_interface.h"
@@ -221,6 +222,7 @@ LRESULT CALLBACK guideWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
       return 0;
     case WM_DESTROY:
       // Also when the window goes some other way, such as with its owner.
+      clearAnnotationsOf(window);
       userInterface.preview = nullptr;
       EnableWindow(userInterface.window, TRUE);
       SetActiveWindow(userInterface.window);
@@ -236,6 +238,9 @@ LRESULT CALLBACK guideWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
                  {client.left + m, client.top + m, client.right - m, client.bottom - m});
       return 1;
     }
+    case WM_GETOBJECT:
+      annotatePictureWindow(window);
+      break;
     case WM_KEYDOWN:
       if (wParam == VK_ESCAPE) {
         closeGuide(window);

@@ -2,6 +2,7 @@
 
 #include "app/colours.h"
 #include "app/controls.h"
+#include "app/held_keys.h"
 #include "app/launch_guide.h"
 #include "app/texts.h"
 #include "app/user_interface.h"
@@ -116,6 +117,8 @@ bool pressedWithEnter(const MSG& message) {
 void runMessageLoop() {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    // A held Enter or Space reaches no window, whichever has the focus.
+    if (heldKeyDropped(message)) continue;
     // The dialog manager gives the main window Tab, Enter and Escape; while the launch
     // picture is open its own window must see Escape as a key instead.
     if (userInterface.preview == nullptr &&

@@ -39,5 +39,7 @@ inline constexpr const wchar_t* warningNotice = L"安装成功，但一些设置
 inline constexpr const wchar_t* guideButtonLarge = L"点击放大启动图";
 inline constexpr const wchar_t* guideButtonSmall = L"放大启动图";
 inline constexpr const wchar_t* guideWindowTitle = L"Pelmora 启动方式";
+// What assistive technology reads as the picture window's description.
+inline constexpr const wchar_t* guideWindowHint = L"按 Esc 关闭";
 
 }  // namespace pel::text

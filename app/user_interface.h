@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/colours.h"
 #include "app/guide_image.h"
@@ -46,6 +47,12 @@ struct userInterfaceRecord {
   int32_t height = 286;  // client height in 96-DPI units
   bool busy = false;
   bool done = false;
+  // Windows whose accessible objects carry annotations, the main window first once assistive
+  // technology has asked for it; they are taken off before the windows go.
+  std::vector<HWND> annotated;
+  // Enter and Space (heldKeyBit) pressed anew since the view last changed: only their release
+  // may still act.
+  unsigned keysDown = 0;
   std::wstring actionLabel;  // what paintButton draws on the action button
   guideImage guide;
   resultQueue result;

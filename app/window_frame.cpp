@@ -15,6 +15,10 @@ rect frame(int32_t h) {
 
 rect workArea() {
   const windowServices& services = userInterface.services;
+  // Once the window exists it stays where the user put it: on the monitor that holds it.
+  if (userInterface.window != nullptr) {
+    if (std::optional<rect> area = services.monitorOfWindow(userInterface.window)) return *area;
+  }
   if (userInterface.startPoint) {
     if (std::optional<rect> area = services.monitorWorkArea(*userInterface.startPoint))
       return *area;

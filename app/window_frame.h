@@ -15,9 +15,11 @@ struct rect {
 // The outer rectangle of the main window for a client area of 468 x h units at the system DPI.
 // Left and top come back negative. When the adjustment fails, the bare client rectangle.
 rect frame(int32_t h);
-// The work area in pixels of the monitor that held the cursor at start-up: the window opens, grows
-// and shows the launch picture where the user started it. The primary monitor's when the cursor
-// or that monitor could not be read; all zeros when neither can.
+// The work area in pixels of the monitor the main window is on (the nearest one when it is on
+// none), so that it grows and shows the launch picture where the user has put it; before the
+// window exists, of the monitor that held the cursor at start-up, so that it opens where the user
+// started it. The primary monitor's when neither could be read; all zeros when that cannot be
+// either.
 rect workArea();
 // Where a window of the given outer size sits when centred on the area (halves truncate).
 rect centredIn(const rect& area, int32_t width, int32_t height);

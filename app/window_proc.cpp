@@ -1,5 +1,6 @@
 #include "app/window_proc.h"
 
+#include "app/accessibility.h"
 #include "app/colours.h"
 #include "app/install_flow.h"
 #include "app/launch_guide.h"
@@ -14,6 +15,8 @@ namespace pel {
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_DESTROY:
+      // Its children still exist here; they go after it.
+      clearAnnotationsOf(window);
       PostQuitMessage(0);
       return 0;
     case WM_CLOSE:
@@ -37,11 +40,18 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       }
       if (HIWORD(wParam) == 0) {
         HWND target = userInterface.lastFocus;
-        if (target == nullptr || !IsWindow(target) || !IsWindowEnabled(target))
+        // IsChild, not IsWindow: the handle of a control that is gone may already name a window
+        // of some other program.
+        if (target == nullptr || !IsChild(window, target) || !IsWindowEnabled(target))
           target = userInterface.action;
         if (target != nullptr && IsWindowEnabled(target)) SetFocus(target);
       }
       return 0;
+    case WM_GETOBJECT:
+      // Assistive technology asks for the window's object: annotated first, then the standard
+      // proxy that reads the annotations.
+      annotateMainWindow();
+      break;
     case WM_ERASEBKGND:
       paintBackground(reinterpret_cast<HDC>(wParam));
       return 1;

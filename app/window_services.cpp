@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include "app/acc_prop_services.h"
 #include "app/com_apartment.h"
 #include "app/window_constants.h"
 #include "base/system_library.h"
@@ -40,6 +41,15 @@ std::optional<rect> workAreaOfMonitorAt(POINT point) {
   return rect{info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
 }
 
+std::optional<rect> workAreaOfMonitorOf(HWND window) {
+  // A window off every screen still belongs somewhere: the monitor nearest to it.
+  HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  if (monitor == nullptr || !GetMonitorInfoW(monitor, &info)) return std::nullopt;
+  return rect{info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
+}
+
 rect primaryMonitorWorkArea() {
   RECT r{};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
@@ -64,6 +74,10 @@ windowServices realWindowServices() {
   services.openSite = openSiteInBrowser;
   services.cursorPosition = cursorOnScreen;
   services.monitorWorkArea = workAreaOfMonitorAt;
+  services.monitorOfWindow = workAreaOfMonitorOf;
+  services.notifyWinEvent = NotifyWinEvent;
+  services.annotate = annotateWithAccPropServices;
+  services.clearAnnotations = clearWithAccPropServices;
   services.primaryWorkArea = primaryMonitorWorkArea;
   services.highContrast = highContrastOn;
   services.systemColour = [](int index) { return GetSysColor(index); };

@@ -1,0 +1,33 @@
+// The window as assistive technology meets it. A window of its own class reads as a plain client
+// area, and a static control whose text changes raises no event a screen reader speaks: the main
+// window is annotated as a dialog (so that its title and texts are read when it opens), the lines
+// that change are live regions, and the picture window says how it closes. Annotating needs COM,
+// so it waits until assistive technology first asks the main window for its object.
+#pragma once
+
+#include <windows.h>
+
+namespace pel {
+
+// Live settings of UI Automation (LiveSetting_Property_GUID).
+inline constexpr LONG livePolite = 1;
+inline constexpr LONG liveAssertive = 2;
+inline constexpr GUID liveSettingProperty = {
+    0xc12bcd8e, 0x2a8e, 0x4950, {0x8a, 0xe7, 0x36, 0x25, 0x11, 0x1d, 0x58, 0xeb}};
+
+// On the main window's WM_GETOBJECT: the first one annotates the window as a dialog, the status
+// and detail lines and any notice as live regions, and the launch-picture button's name.
+void annotateMainWindow();
+// On the picture window's WM_GETOBJECT: the first one gives it its description.
+void annotatePictureWindow(HWND picture);
+// A control whose text has just changed: its live setting as it now stands, the status line's
+// assertive when it shows the outcome of an install. Nothing until the main window is annotated.
+void annotateLiveRegion(HWND control);
+// The launch-picture button's name, once the completion view has made it. Nothing until the main
+// window is annotated.
+void annotateGuideButton();
+// Takes a window's annotations off before it goes; the main window's takes all of them off, its
+// children's included, since they go after it. Nothing when none were made.
+void clearAnnotationsOf(HWND window);
+
+}  // namespace pel
