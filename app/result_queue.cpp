@@ -43,7 +43,7 @@ installResult resultQueue::take() {
 
 bool resultQueue::waitUntilFilled(std::chrono::milliseconds limit) {
   // Wake-ups may be spurious, and come for a take as well: wait out what is left of the limit.
-  ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(limit.count());
+  ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(limit.count() > 0 ? limit.count() : 0);
   exclusive held(lock_);
   while (!slot_) {
     ULONGLONG now = GetTickCount64();
