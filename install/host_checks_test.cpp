@@ -565,5 +565,40 @@ TEST(hostChecksTest, linksAndWorkingCopiesWithOurBundleStayAndAreNamedWhenTheyWi
   }
 }
 
+// What cannot be read is passed over, never an error: a link loop (Windows fails every open
+// through it with ERROR_CANT_RESOLVE_FILENAME, which Wine cannot produce), a folder that refuses
+// its listing, a log that refuses its reading.
+TEST(hostChecksTest, whatCannotBeReadIsPassedOver) {
+  const std::string bundle = compiledPanel().bundleId;
+  afterInstallFixture f;
+  f.addHost("24.0");
+  const std::string loop = joinPath(f.extensions, "Pelmora_loop");
+  writePanelCopy(loop, bundle, "9.0");
+  writePanelCopy(joinPath(f.systemFolder(f.programFiles), "pelmora"), bundle, "9.0");
+  installEnvironment env = f.env;
+  env.fs = withLinkAt(env.fs, loop, reparseTagSymlink);
+  // Read as they are, both copies win.
+  EXPECT_EQ(checkHostAfterInstall(f.options(), env).winners.size(), 2u);
+  env.fs.readFile = [real = env.fs.readFile, loop](const std::string& path,
+                                                   uint64_t maxBytes) -> result<std::string> {
+    if (path.starts_with(loop + "\\")) return systemError(ERROR_CANT_RESOLVE_FILENAME);
+    return real(path, maxBytes);
+  };
+  env.fs.list = [real = env.fs.list, refused = f.systemFolder(f.programFiles)](
+                    const std::string& folder) -> result<std::vector<directoryEntry>> {
+    if (folder == refused) return systemError(ERROR_ACCESS_DENIED);
+    return real(folder);
+  };
+  env.fs.readTail = [](const std::string&, uint64_t) -> result<std::string> {
+    return systemError(ERROR_SHARING_VIOLATION);
+  };
+  const hostFindings found = checkHostAfterInstall(f.options(), env);
+  EXPECT_TRUE(found.winners.empty());
+  EXPECT_TRUE(found.hostsOutOfRange.empty());
+  const surveyFindings survey = surveyBeforeInstall(f.options(), env);
+  EXPECT_EQ(survey.installed, installedCopies::sameVersion);
+  EXPECT_EQ(survey.complaint, hostComplaint::none);
+}
+
 }  // namespace
 }  // namespace pel
