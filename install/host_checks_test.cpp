@@ -506,9 +506,10 @@ TEST(hostChecksTest, copiesThatWinOverOursAreNamedWithTheirFolderAndVersion) {
   EXPECT_EQ(found.winners[2].version, "8.0");
 }
 
-// Windows reports a symbolic link or a junction to a folder in a listing with the directory and
-// reparse-point attributes and the link's tag; Wine makes neither. The fake lists a real folder
-// that way, and its status too.
+// Windows reports a symbolic link or a junction to a folder (or a folder with another reparse
+// point, such as a sync client's placeholder) in a listing with the directory and reparse-point
+// attributes and the tag; Wine makes none of them. The fake lists a real folder that way, and
+// its status too.
 fileSystemOperations withLinkAt(fileSystemOperations fs, const std::string& link, uint32_t tag) {
   auto asLink = [tag](fileStatus status) {
     status.attributes |= attributeReparsePoint;
@@ -532,8 +533,12 @@ fileSystemOperations withLinkAt(fileSystemOperations fs, const std::string& link
 
 TEST(hostChecksTest, linksAndWorkingCopiesWithOurBundleStayAndAreNamedWhenTheyWin) {
   const std::string bundle = compiledPanel().bundleId;
-  for (uint32_t tag : {reparseTagSymlink, reparseTagMountPoint}) {
-    SCOPED_TRACE(tag == reparseTagSymlink ? "a symbolic link" : "a junction");
+  // IO_REPARSE_TAG_CLOUD: a folder that a file-sync client holds as a placeholder.
+  constexpr uint32_t reparseTagCloud = 0x9000001A;
+  for (uint32_t tag : {reparseTagSymlink, reparseTagMountPoint, reparseTagCloud}) {
+    SCOPED_TRACE(tag == reparseTagSymlink      ? "a symbolic link"
+                 : tag == reparseTagMountPoint ? "a junction"
+                                               : "a folder with another reparse point");
     installFixture f;
     const std::string link = joinPath(f.extensions, "Pelmora_link");
     const std::string lower = joinPath(f.extensions, "Pelmora_old_link");
