@@ -6,9 +6,9 @@
 //
 // Paths are UTF-8 with "\" separators. Every operation gives the platform's error unchanged (a
 // path holding a NUL byte is refused as ERROR_INVALID_NAME before the platform sees it, since it
-// would end the wide string early and name a shorter path). Absolute paths reach Win32 in their
-// "\\?\" form (fs/long_path.h), so no length below 32,767 characters fails, with or without the
-// LongPathsEnabled policy.
+// would end the wide string early and name a shorter path; a removal says ERROR_FILE_READ_ONLY
+// where its member tells). Absolute paths reach Win32 in their "\\?\" form (fs/long_path.h), so
+// no length below 32,767 characters fails, with or without the LongPathsEnabled policy.
 #pragma once
 
 #include <cstdint>

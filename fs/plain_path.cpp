@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/ascii_case.h"
 #include "base/paths.h"
 
 namespace pel {
@@ -11,15 +12,10 @@ namespace {
 
 constexpr const char* linkMessage = "无法使用链接或重解析点 %s";
 
-char asciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Windows compares names without regard to letter case; the stop folder comes from the AppData
 // variable, which need not be spelt as the paths joined below it.
 bool sameName(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return asciiLower(x) == asciiLower(y); });
+  return equalsIgnoringAsciiCase(a, b);
 }
 
 // The cleaned stop folder, or "" when `path` does not lie in it or below it: then the walk goes

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/ascii_case.h"
 #include "base/paths.h"
 #include "base/scope_guard.h"
 #include "fs/plain_path.h"
@@ -28,14 +29,7 @@ bool hasTextExtension(std::string_view name) {
   if (dot == std::string_view::npos) return false;
   std::string_view extension = name.substr(dot);
   if (extension.find_first_of("\\/") != std::string_view::npos) return false;
-  constexpr std::string_view wanted = ".txt";
-  if (extension.size() != wanted.size()) return false;
-  for (size_t i = 0; i < wanted.size(); ++i) {
-    char c = extension[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != wanted[i]) return false;
-  }
-  return true;
+  return equalsIgnoringAsciiCase(extension, ".txt");
 }
 
 // What becomes of the temporary file when configurePreference ends.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "base/ascii_case.h"
 #include "signature/file_io.h"
 #include "xml/uri_syntax.h"
 
@@ -11,10 +12,6 @@ namespace pel {
 namespace fs = std::filesystem;
 
 namespace {
-
-char upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 error listFolder(const fs::path& folder, const std::string& prefix, std::vector<std::string>& out) {
   std::error_code ec;
@@ -54,8 +51,9 @@ result<std::vector<std::string>> filesBelow(const fs::path& folder) {
 bool listedBefore(std::string_view a, std::string_view b) {
   size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
-    auto x = static_cast<unsigned char>(upper(a[i]));
-    auto y = static_cast<unsigned char>(upper(b[i]));
+    // Upper case, as Windows sorts: "_" and "[" come after the letters, not before them.
+    auto x = static_cast<unsigned char>(asciiUpper(a[i]));
+    auto y = static_cast<unsigned char>(asciiUpper(b[i]));
     if (x != y) return x < y;
   }
   if (a.size() != b.size()) return a.size() < b.size();
