@@ -289,6 +289,10 @@ TEST_F(SetupProgram, InstallsBacksUpRewritesPreferencesAndShowsTheCompletionView
   const windowState ready = stateOf(window);
   EXPECT_EQ(ready.action, readyAction);
   EXPECT_EQ(ready.texts.size(), 4u);
+  // The panel's version, as its manifest in the embedded payload states it.
+  HWND title = childStartingWith(window, L"Static", L"Pelmora ");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(windowText(title), expectedTitle());
   EXPECT_FALSE(ready.guideButton.has_value());
   RECT startClient{};
   GetClientRect(window, &startClient);

@@ -1,8 +1,10 @@
 // What the installer's window shows, as the end-to-end programs expect it: its class names,
 // the texts of its states and message boxes byte for byte, and the ids of its controls. The
-// panel's menu entry in the completion note is what the embedded payload's manifest names.
+// panel's version in the title line and its menu entry in the completion note are what the
+// embedded payload's manifest names.
 #pragma once
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,17 @@ inline constexpr const wchar_t* siteAddress = L"https://www.tovane.com/pelmora";
 // show, whatever the order in which the window made them.
 inline constexpr const wchar_t* statusTexts[] = {readyStatus, installingStatus, failedStatus,
                                                  succeededStatus};
+// The title line: "Pelmora" and the first two numbers of the panel's version ("5.1" for 5.1.0;
+// a number the manifest leaves out counts as 0).
+inline std::wstring expectedTitle() {
+  if (!panelFromPayload().ok()) return L"<" + widen(panelFromPayload().err().message()) + L">";
+  const std::wstring& version = panelFromPayload().value().version;
+  wchar_t* rest = nullptr;
+  const unsigned long major = std::wcstoul(version.c_str(), &rest, 10);
+  const unsigned long minor = *rest == L'.' ? std::wcstoul(rest + 1, nullptr, 10) : 0;
+  return L"Pelmora " + std::to_wstring(major) + L"." + std::to_wstring(minor);
+}
+
 inline const std::vector<const wchar_t*>& detailTexts() {
   static const std::vector<const wchar_t*> texts = {readyDetail, installingDetail, failedDetail,
                                                     succeededDetail().c_str()};

@@ -2,7 +2,8 @@
 # certificate of the build's own, made once and kept; the source folder never written to; the
 # signed copy holding the extension's files and the two signature files; a repack after a change
 # with the same key; a given certificate; a time-stamp authority that does not answer, which fails
-# the build; half a certificate setting refused. Run as a test of the native build:
+# the build; two missing required files, both named; half a certificate setting refused. Run as
+# a test of the native build:
 #
 #   cmake -DPACKER=<pelmora-payload> -DSOURCE_DIR=<repository> -DWORK_DIR=<scratch folder>
 #         -DGENERATOR=<generator> -P sign_in_build_test.cmake
@@ -130,6 +131,15 @@ build_fails("the panel gets no time stamp from http://127.0.0.1:${port}/")
 if(EXISTS ${build}/payload.bin OR EXISTS ${build}/signed-extension)
   message(FATAL_ERROR "the failed build left a payload or a signed copy behind")
 endif()
+
+# Two required files missing: the packer names both (pack --format=lines), and the build says to
+# add them.
+configure(TRUE "" -DPEL_TIMESTAMP_URL=)
+file(RENAME ${extension}/index.html ${WORK_DIR}/index.html)
+file(RENAME ${extension}/js/panel.js ${WORK_DIR}/panel.js)
+build_fails("Add ${extension}/js/panel.js, ${extension}/index.html, then build again")
+file(RENAME ${WORK_DIR}/index.html ${extension}/index.html)
+file(RENAME ${WORK_DIR}/panel.js ${extension}/js/panel.js)
 
 # Half a certificate.
 configure(FALSE "PEL_PANEL_SIGN_PFX and PEL_PANEL_SIGN_PASSWORD_FILE go together"
