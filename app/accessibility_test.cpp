@@ -103,6 +103,9 @@ TEST_F(Accessibility, NothingIsAnnotatedUntilTheWindowIsAskedForAndThenOnce) {
   recordCalls();
   test::openMainWindow(96);
   EXPECT_EQ(calls, std::vector<std::string>{});
+  // oleacc asking for the class-name index is no reader asking for the window.
+  SendMessageW(userInterface.window, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_QUERYCLASSNAMEIDX));
+  EXPECT_EQ(calls, std::vector<std::string>{});
   askForTheWindow();
   askForTheWindow();
   EXPECT_EQ(calls, (std::vector<std::string>{"annotate window role 18", "annotate status live 1",
