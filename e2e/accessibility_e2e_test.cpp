@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -107,6 +108,20 @@ class ScreenReaderView : public ::testing::Test {
 
 TEST_F(ScreenReaderView, AHookInAnotherProcessHearsTheStatusLineChange) {
   ASSERT_NO_FATAL_FAILURE(start());
+  // The accessibility layer is not loaded until a reader asks for the window's object; then
+  // oleacc is, and the window goes on as before.
+  auto loaded = [&](const wchar_t* name) {
+    const std::vector<std::wstring> modules = loadedModules(process_->id());
+    return std::find(modules.begin(), modules.end(), name) != modules.end();
+  };
+  // (Wine's own DLLs load ole32 in every GUI process, so only oleacc tells here.)
+  EXPECT_FALSE(loaded(L"oleacc.dll"));
+  DWORD_PTR answer = 0;
+  EXPECT_NE(SendMessageTimeoutW(window_, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT),
+                                SMTO_BLOCK, 10000, &answer),
+            0);
+  EXPECT_TRUE(loaded(L"oleacc.dll"));
+
   seen.clear();
   installer = process_->id();
   HWINEVENTHOOK hook = SetWinEventHook(EVENT_MIN, EVENT_MAX, nullptr, onWinEvent, 0, 0,
