@@ -14,6 +14,8 @@ inline constexpr LONG livePolite = 1;
 inline constexpr LONG liveAssertive = 2;
 inline constexpr GUID liveSettingProperty = {
     0xc12bcd8e, 0x2a8e, 0x4950, {0x8a, 0xe7, 0x36, 0x25, 0x11, 0x1d, 0x58, 0xeb}};
+// The object identifier with which UI Automation asks a window for its root (UiaRootObjectId).
+inline constexpr LONG uiaRootObjectId = -25;
 
 // On the main window's WM_GETOBJECT: the first one annotates the window as a dialog, the status
 // and detail lines and any notice as live regions, and the launch-picture button's name.

@@ -56,6 +56,9 @@ void openIn(view v) {
     userInterface.services.monitorWorkArea = [](POINT) {
       return std::optional<rect>(rect{0, 0, 1024, 400});
     };
+    userInterface.services.monitorOfWindow = [](HWND) {
+      return std::optional<rect>(rect{0, 0, 1024, 400});
+    };
   }
   test::openMainWindow(96);
   userInterface.services.install = fakeInstall;

@@ -166,11 +166,11 @@ TEST_F(LaunchPictureWindow, ButtonShowsPictureCaptionAndFocusAroundTheCaptionOnl
 }
 
 // Under a contrast theme the picture keeps its own colours: it shows the host's menus as they
-// look. Its caption takes the hot-tracking colour of the links, on the button face.
+// look. Its caption takes the button text colour of the footer's links, on the button face.
 TEST_F(LaunchPictureWindow, ContrastThemeKeepsThePicture) {
   userInterface.services.highContrast = [] { return true; };
   userInterface.services.systemColour = [](int index) {
-    return index == COLOR_HOTLIGHT  ? RGB(255, 255, 0)
+    return index == COLOR_BTNTEXT   ? RGB(255, 255, 0)
            : index == COLOR_BTNFACE ? RGB(16, 16, 16)
                                     : RGB(255, 0, 255);
   };

@@ -395,7 +395,7 @@ TEST_F(Painting, ContrastThemePaintsButtonsAndTextsInSystemColours) {
       {"action", actionId, 0, COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT},
       {"action pressed", actionId, ODS_SELECTED, COLOR_BTNTEXT, COLOR_BTNFACE},
       {"action disabled", actionId, ODS_DISABLED | ODS_SELECTED, COLOR_BTNFACE, COLOR_GRAYTEXT},
-      {"site", siteId, 0, COLOR_BTNFACE, COLOR_HOTLIGHT},
+      {"site", siteId, 0, COLOR_BTNFACE, COLOR_BTNTEXT},
       {"site pressed", siteId, ODS_SELECTED, COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT},
   };
   for (const auto& b : buttons) {

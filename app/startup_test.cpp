@@ -88,6 +88,13 @@ TEST_F(WindowState, OpensGrowsAndShowsThePictureOnTheMonitorItWasStartedFrom) {
       }
       return userInterface.services.primaryWorkArea();
     };
+    // The same monitor list asked for the window: the monitor that holds its centre.
+    userInterface.services.monitorOfWindow = [](HWND window) {
+      RECT r{};
+      GetWindowRect(window, &r);
+      return userInterface.services.monitorWorkArea(
+          {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    };
     const rect area = c.onSecond ? second : userInterface.services.primaryWorkArea();
     auto expectCentredIn = [&](HWND window) {
       RECT r{};

@@ -50,8 +50,8 @@ struct userInterfaceRecord {
   // Windows whose accessible objects carry annotations, the main window first once assistive
   // technology has asked for it; they are taken off before the windows go.
   std::vector<HWND> annotated;
-  // Enter and Space (heldKeyBit) pressed anew since the view last changed: only their release
-  // may still act.
+  // Enter (bit 1) and Space (bit 2) when pressed anew since the view last changed: only then may
+  // their release still act (app/held_keys.cpp).
   unsigned keysDown = 0;
   std::wstring actionLabel;  // what paintButton draws on the action button
   guideImage guide;

@@ -62,6 +62,22 @@ TEST_F(WindowState, HandCursorOnlyOverTheLaunchPictureButton) {
   EXPECT_NE(GetCursor(), hand);
 }
 
+// The control that had the focus is gone and its handle now names another program's window: the
+// window gives the focus to its own action button, not to that window.
+TEST_F(WindowState, ActivationRestoresTheFocusOnlyToItsOwnControls) {
+  test::openMainWindow(96);
+  HWND stranger = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 50, 50,
+                                  nullptr, nullptr, userInterface.instance, nullptr);
+  ASSERT_NE(stranger, nullptr);
+  for (HWND last : {userInterface.site, stranger}) {
+    SetFocus(userInterface.action);
+    userInterface.lastFocus = last;
+    SendMessageW(userInterface.window, WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(GetFocus(), last == stranger ? userInterface.action : userInterface.site);
+  }
+  DestroyWindow(stranger);
+}
+
 TEST_F(WindowState, StrayCompletionMessageChangesNothing) {
   test::openMainWindow(96);
   EXPECT_EQ(SendMessageW(userInterface.window, completionMessage, 0, 0), 0);
