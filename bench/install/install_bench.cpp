@@ -27,6 +27,7 @@
 #include "base/paths.h"
 #include "base/utf.h"
 #include "bench/install/phase_timers.h"
+#include "install/host_survey.h"
 #include "install/install_lock.h"
 #include "install/install_transaction.h"
 #include "install/payload_resource.h"
@@ -111,6 +112,11 @@ int run(bool phases, const std::string& appData, const std::string& registryPref
   phaseTimers timers;
   installEnvironment env = realEnvironment();
   if (phases) timeOperations(env.fs, env.registry, timers);
+
+  // The window runs the survey while the start view shows, and it loads the shell that the checks
+  // after an install find the system extension folders through: the install a user starts finds
+  // it loaded, and so does the one timed here.
+  surveyBeforeInstall(benchOptions(appData, registryPrefix));
 
   LARGE_INTEGER frequency, start, end;
   QueryPerformanceFrequency(&frequency);
