@@ -5,14 +5,25 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/setup.sh
-# The signature tests' reference verifier (test-only); the test that needs it fails without it.
-bash scripts/fetch-oracle.sh || echo "test: the reference verifier could not be fetched"
-bash scripts/build.sh || { echo "build failed"; echo "0 passed, 1 failed"; exit 1; }
 
 source scripts/wine-env.sh
 trap pel_stop_display EXIT
 pel_start_display
-pel_prepare_prefix
+# Beside the build, which they do not need and which does not need them: they mostly wait, for
+# the network and for Wine's first start in a new prefix (half a minute).
+mkdir -p build
+# The signature tests' reference verifier (test-only); the test that needs it fails without it.
+(bash scripts/fetch-oracle.sh || echo "test: the reference verifier could not be fetched") \
+  </dev/null >build/fetch-oracle.log 2>&1 &
+oracle=$!
+(pel_prepare_prefix) </dev/null >build/wine-prefix.log 2>&1 &
+prefix=$!
+built=0
+bash scripts/build.sh && built=1
+wait "$oracle" "$prefix"
+# A refused build's reason stays the last thing said before the summary.
+((built)) || { echo "build failed"; echo "0 passed, 1 failed"; exit 1; }
+cat build/fetch-oracle.log build/wine-prefix.log
 
 rm -rf build/host/test-results build/win/test-results
 status=0
