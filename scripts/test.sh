@@ -27,9 +27,17 @@ cat build/fetch-oracle.log build/wine-prefix.log
 
 rm -rf build/host/test-results build/win/test-results
 status=0
-echo "== native tests (sanitizers) and fuzzers"
-ctest --test-dir build/host -j 2 --output-on-failure --output-junit ctest.xml || status=1
-echo "== Windows tests under Wine"
+# The two sets run at once. The Windows tests wait on Wine much of the time (a program's start, a
+# window's answer, a certificate's expiry, the serial end-to-end runs); the native tests (builds,
+# fuzzers, sanitizer tests, none of which times what it sees) fill that time at a lower priority,
+# so that the Windows tests get the processor whenever they want it.
+nice -n 10 ctest --test-dir build/host -j 2 --output-on-failure --output-junit ctest.xml \
+  </dev/null >build/host/ctest.log 2>&1 &
+native=$!
+echo "== Windows tests under Wine (the native tests run beside them)"
 ctest --test-dir build/win -j 2 --output-on-failure --output-junit ctest.xml || status=1
+wait "$native" || status=1
+echo "== native tests (sanitizers) and fuzzers"
+cat build/host/ctest.log
 python3 scripts/summarize.py build/host build/win || status=1
 exit $status
