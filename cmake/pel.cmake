@@ -108,7 +108,7 @@ function(pel_fuzzer name)
            COMMAND ${CMAKE_COMMAND} -E env ${CMAKE_SOURCE_DIR}/scripts/run-fuzzer.sh
                    $<TARGET_FILE:${name}> ${arg_CORPUS} ${work} ${PEL_FUZZ_SECONDS})
   math(EXPR limit "${PEL_FUZZ_SECONDS} + 120")
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${limit} LABELS fuzz)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${limit} LABELS fuzz COST ${PEL_FUZZ_SECONDS})
 endfunction()
 
 # pel_shipped(target ...): executables that reach users; the import check covers them.

@@ -118,6 +118,10 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   const pel::e2e::csxsKeys keysBefore = pel::e2e::csxsKeys::record();
+  // Framed in the screenshot as on Windows, and closed without Wine's wait for a window manager
+  // that the test display does not have.
+  const std::wstring_view setup = argv[1];
+  const pel::e2e::wineDrawnFrames frames{pel::narrow(setup.substr(setup.find_last_of(L"\\/") + 1))};
   const int status = pel::e2e::install(argv[1], argv[2], argc == 4 ? argv[3] : L"");
   keysBefore.restore();
   return status;

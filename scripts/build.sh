@@ -32,9 +32,12 @@ host=$(realpath "$host")
 mkdir -p build/win
 log=build/win/build.log
 : >"$log"
+# The panel first (signed, packed, verified, its identity read): a panel that the build refuses
+# stops it within seconds, before a minute of compiling that would be thrown away.
 if ! { cmake -S . -B build/win -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DPEL_HOST_TOOLS="$host" "${pel_panel_cmake_args[@]}" \
   ${PEL_WIN_CMAKE_ARGS:-} >>"$log" 2>&1 &&
+  cmake --build build/win -j "$jobs" --target pel_panel_identity_files 2>&1 | tee -a "$log" &&
   cmake --build build/win -j "$jobs" 2>&1 | tee -a "$log"; }; then
   rm -f build/win/pelmora-setup.exe build/win/payload.bin
   pel_refused build "$root/$log"
