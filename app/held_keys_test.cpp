@@ -216,7 +216,9 @@ TEST_F(HeldKeys, ActOnceAndNotAcrossAViewChange) {
     ASSERT_NO_FATAL_FAILURE(play(c.steps));
     EXPECT_EQ(recorded::installs, c.installs);
     EXPECT_EQ(!IsWindow(window), c.closed);
-    if (!c.closed) EXPECT_EQ(userInterface.done, c.done);
+    if (!c.closed) {
+      EXPECT_EQ(userInterface.done, c.done);
+    }
     EXPECT_EQ(recorded::sites, c.sites);
     EXPECT_FALSE(userInterface.busy);
     resetBetweenCases();

@@ -88,7 +88,7 @@ void startInstall() {
   } else {
     // No worker, so report the failure the way a worker would have; this thread cannot wait for
     // its own queue, so a post that fails is done without.
-    userInterface.result.put({lastError(), false});
+    userInterface.result.put({lastError(), false, {}});
     if (!userInterface.services.postMessage(userInterface.window, completionMessage, 0, 0))
       finishInstall();
   }

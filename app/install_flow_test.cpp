@@ -32,8 +32,8 @@ struct fakeEngine {
     ++calls;
     seen = options;
     WaitForSingleObject(release, 10000);
-    if (!message.empty()) return {newError(message), false};
-    return {error{}, scriptPermissionOff};
+    if (!message.empty()) return {newError(message), false, {}};
+    return {error{}, scriptPermissionOff, {}};
   }
   static void reset(std::string failure, bool permissionOff = false) {
     calls = 0;

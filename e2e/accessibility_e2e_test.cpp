@@ -86,7 +86,7 @@ class ScreenReaderView : public ::testing::Test {
     window_ = waitForTopWindow(process_->id(), mainClass, 60s);
     ASSERT_NE(window_, nullptr);
     status_ = childShowing(window_, L"Static", statusTexts);
-    detail_ = childShowing(window_, L"Static", detailTexts);
+    detail_ = childShowing(window_, L"Static", detailTexts());
     ASSERT_NE(status_, nullptr);
     ASSERT_NE(detail_, nullptr);
     ASSERT_TRUE(waitUntil([&] { return windowText(status_) == readyStatus; }, 10s));

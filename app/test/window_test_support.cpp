@@ -21,7 +21,7 @@ bool quitSeen = false;
 
 namespace {
 installResult refuseInstall(const installOptions&) {
-  return {newError("window tests install nothing"), false};
+  return {newError("window tests install nothing"), false, {}};
 }
 }  // namespace
 

@@ -74,7 +74,7 @@ installOptions benchOptions(const std::string& appData, const std::string& regis
 installResult installWith(const installOptions& options, std::string_view payload,
                           installEnvironment env, phaseTimers& timers) {
   result<installerLock> lock = timers.time("lock", [] { return lockInstaller(); });
-  if (!lock.ok()) return {std::move(lock).err(), false};
+  if (!lock.ok()) return {std::move(lock).err(), false, {}};
   env.enableCEP = [&timers, step = env.enableCEP](const std::string& prefix, undoList& undo,
                                                   const registryOperations& registry) {
     return timers.time("enableCEP", [&] { return step(prefix, undo, registry); });
