@@ -12,7 +12,9 @@ foreach(var PACKER SOURCE_DIR WORK_DIR)
   endif()
 endforeach()
 file(REMOVE_RECURSE ${WORK_DIR})
-file(READ ${SOURCE_DIR}/assets/extension/CSXS/manifest.xml shipped)
+# A fixed copy of the manifest the panel shipped with at 5.0.0, not the live one: a maker who
+# changes the panel's version changes no test.
+file(READ ${CMAKE_CURRENT_LIST_DIR}/testdata/manifest-5.0.0.xml shipped)
 set_property(GLOBAL PROPERTY failures 0)
 
 # identity(<name> <manifest text>): packs the extension with that manifest and runs the script;
@@ -56,7 +58,7 @@ function(expect_file name file)
   endforeach()
 endfunction()
 
-# The shipped manifest: what the window, resources and release said before they were derived.
+# The 5.0.0 manifest: what the window, resources and release said before they were derived.
 identity(shipped "${shipped}")
 if(NOT status EQUAL 0)
   fail("shipped: refused:\n${out}")
