@@ -60,7 +60,7 @@ constexpr const char* usage =
     "       pelmora-payload verify --format=lines [--timestamp-roots <pem>] <...>   (native "
     "build)\n"
     "       pelmora-payload pack --format=lines <folder> <payload>\n"
-    "       pelmora-payload identity <payload | installer | folder>\n"
+    "       pelmora-payload identity <payload | folder>\n"
     "       pelmora-payload extract <payload | installer> <empty folder>   (Windows build)\n";
 
 #ifdef _WIN32
