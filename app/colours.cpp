@@ -26,6 +26,8 @@ palette brandPalette() {
   p.link = colour::link;
   p.sitePressedFill = colour::sitePressed;
   p.sitePressedText = colour::link;
+  p.framedNotices = false;
+  p.noticeFrame = colour::notice;
   return p;
 }
 
@@ -58,6 +60,8 @@ palette contrastPalette(const std::function<COLORREF(int index)>& systemColour) 
   p.link = systemColour(COLOR_HOTLIGHT);
   p.sitePressedFill = highlight;
   p.sitePressedText = highlightText;
+  p.framedNotices = true;
+  p.noticeFrame = windowText;
   return p;
 }
 

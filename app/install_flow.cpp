@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/completion.h"
+#include "app/outside_text.h"
 #include "app/texts.h"
 #include "app/user_interface.h"
 #include "app/window_constants.h"
@@ -68,6 +69,7 @@ void startInstall() {
     return;
   }
   userInterface.busy = true;
+  userInterface.installStarted = true;
   // A logoff or shutdown asks first (WM_QUERYENDSESSION, refused while busy); this is the reason
   // Windows shows the user meanwhile.
   userInterface.services.createShutdownBlock(userInterface.window, text::shutdownBlocked);
@@ -83,7 +85,7 @@ void startInstall() {
   } else {
     // No worker, so report the failure the way a worker would have; this thread cannot wait for
     // its own queue, so a post that fails is done without.
-    userInterface.result.put({lastError(), false});
+    userInterface.result.put({lastError(), false, {}});
     if (!userInterface.services.postMessage(userInterface.window, completionMessage, 0, 0))
       finishInstall();
   }
@@ -111,8 +113,10 @@ void finishInstall() {
                 MB_OK | MB_ICONWARNING);
   } else {
     changeText(userInterface.status, text::succeededStatus);
-    changeText(userInterface.detail, text::succeededDetail);
-    expandCompletion(outcome->scriptPermissionOff);
+    // The menu entry comes from the panel's manifest and may hold "&", which the detail line
+    // would take for a mnemonic prefix.
+    changeText(userInterface.detail, withAmpersandsDoubled(text::succeededDetail).c_str());
+    expandCompletion(outcome->scriptPermissionOff, outcome->host);
     setAction(text::succeededAction, true);
   }
   SetFocus(userInterface.action);

@@ -3,6 +3,7 @@
 #include "app/colours.h"
 #include "app/controls.h"
 #include "app/launch_guide.h"
+#include "app/start_survey.h"
 #include "app/texts.h"
 #include "app/user_interface.h"
 #include "app/window_constants.h"
@@ -148,6 +149,8 @@ int runSetup() {
   layout();
   ShowWindow(userInterface.window, SW_SHOWNORMAL);
   SetFocus(userInterface.action);
+  // Only now: the start view shows without waiting for it.
+  startSurvey();
   runMessageLoop();
   teardown();
   return 0;

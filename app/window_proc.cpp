@@ -4,6 +4,7 @@
 #include "app/install_flow.h"
 #include "app/launch_guide.h"
 #include "app/painting.h"
+#include "app/start_survey.h"
 #include "app/user_interface.h"
 #include "app/window_constants.h"
 
@@ -84,6 +85,9 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       break;
     case completionMessage:
       finishInstall();
+      return 0;
+    case surveyMessage:
+      receiveSurvey();
       return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);
