@@ -11,6 +11,9 @@ struct fileStatus {
   uint32_t attributes = 0;  // FILE_ATTRIBUTE_* bits
   uint32_t reparseTag = 0;  // IO_REPARSE_TAG_*, meaningful only with the reparse-point attribute
   uint64_t size = 0;
+  // FILETIME values (100-ns units since 1601, UTC); 0 where the listing or status gave none.
+  uint64_t creationTime = 0;
+  uint64_t writeTime = 0;
 };
 
 // Attribute and tag values, spelled out so that this header needs no <windows.h>.

@@ -68,6 +68,10 @@ struct fileSystemOperations {
   // The file's bytes, at most `maxBytes` + 1 of them, so that a caller can tell a file longer
   // than `maxBytes` without reading all of it.
   std::function<result<std::string>(const std::string& path, uint64_t maxBytes)> readFile;
+  // The file's last bytes, at most `maxBytes` + 1 of them, so that a caller can tell a tail that
+  // starts inside the file. A file that another program is writing is read as far as it is; the
+  // file is opened sharing read, write and delete, and closed before this returns.
+  std::function<result<std::string>(const std::string& path, uint64_t maxBytes)> readTail;
   // Creates `path` as a new file (an existing one of that name fails), writes `data` and closes
   // it; a failed write and a failed close give their joined error.
   std::function<error(const std::string& path, std::string_view data)> writeNewFile;

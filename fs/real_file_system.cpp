@@ -56,6 +56,8 @@ fileSystemOperations win32FileSystem(const win32::systemCalls& calls) {
       .removeTree = [c](const std::string& p) { return win32::removeTree(*c, p); },
       .readFile = [c](const std::string& p,
                       uint64_t maxBytes) { return win32::readFile(*c, p, maxBytes); },
+      .readTail = [c](const std::string& p,
+                      uint64_t maxBytes) { return win32::readTail(*c, p, maxBytes); },
       .writeNewFile = [c](const std::string& p,
                           std::string_view data) { return win32::writeNewFile(*c, p, data); },
       .writeFile = [c](const std::string& p,

@@ -73,6 +73,36 @@ result<std::string> readFile(const systemCalls& calls, const std::string& path, 
   return data;
 }
 
+result<std::string> readTail(const systemCalls& calls, const std::string& path, uint64_t maxBytes) {
+  result<std::wstring> wide = widePath(path);
+  if (!wide.ok()) return std::move(wide).err();
+  // A log that its writer holds open: sharing everything never disturbs it, and the handle is
+  // gone before this returns.
+  uniqueFile file(calls.createFile(wide->c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   OPEN_EXISTING, 0));
+  if (!file) return lastError();
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.get(), &size)) return lastError();
+  const uint64_t wanted = std::min<uint64_t>(static_cast<uint64_t>(size.QuadPart), maxBytes + 1);
+  LARGE_INTEGER start{};
+  start.QuadPart = static_cast<LONGLONG>(static_cast<uint64_t>(size.QuadPart) - wanted);
+  if (!SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN)) return lastError();
+  // Bytes written after the size was read are left for the next reader: the tail ends where the
+  // file ended when it was measured, and a file cut short meanwhile ends the read early.
+  std::string data(static_cast<size_t>(wanted), '\0');
+  size_t got = 0;
+  while (got < data.size()) {
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size() - got, 1u << 30));
+    DWORD n = 0;
+    if (!ReadFile(file.get(), data.data() + got, chunk, &n, nullptr)) return lastError();
+    if (n == 0) break;
+    got += n;
+  }
+  data.resize(got);
+  return data;
+}
+
 error writeNewFile(const systemCalls& calls, const std::string& path, std::string_view data) {
   result<std::wstring> wide = widePath(path);
   if (!wide.ok()) return std::move(wide).err();

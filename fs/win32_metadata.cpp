@@ -12,6 +12,10 @@ namespace pel::win32 {
 
 namespace {
 
+uint64_t fileTimeValue(const FILETIME& time) {
+  return (uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+}
+
 fileStatus statusOf(const WIN32_FIND_DATAW& data) {
   fileStatus status;
   status.attributes = data.dwFileAttributes;
@@ -19,6 +23,8 @@ fileStatus statusOf(const WIN32_FIND_DATAW& data) {
   if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
     status.reparseTag = data.dwReserved0;
   status.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  status.creationTime = fileTimeValue(data.ftCreationTime);
+  status.writeTime = fileTimeValue(data.ftLastWriteTime);
   return status;
 }
 
@@ -42,6 +48,8 @@ result<fileStatus> statNoFollow(const systemCalls& calls, const std::string& pat
   fileStatus status;
   status.attributes = data.dwFileAttributes;
   status.size = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  status.creationTime = fileTimeValue(data.ftCreationTime);
+  status.writeTime = fileTimeValue(data.ftLastWriteTime);
   if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     // The reparse tag is only reported by the directory enumeration (in dwReserved0), which
     // finds nothing for a path with a trailing separator: such a failure would pass for a

@@ -45,6 +45,7 @@ error removeEmptyFolder(const systemCalls& calls, const std::string& path);
 error removeTree(const systemCalls& calls, const std::string& path);
 
 result<std::string> readFile(const systemCalls& calls, const std::string& path, uint64_t maxBytes);
+result<std::string> readTail(const systemCalls& calls, const std::string& path, uint64_t maxBytes);
 error writeNewFile(const systemCalls& calls, const std::string& path, std::string_view data);
 error writeFile(const systemCalls& calls, const std::string& path, std::string_view data);
 result<std::string> createUniqueFile(const systemCalls& calls, const std::string& folder,

@@ -4,6 +4,7 @@
 // while the start view shows; the install reads the manifests again under its lock.
 #pragma once
 
+#include "install/install_environment.h"
 #include "install/install_types.h"
 
 namespace pel {
@@ -11,5 +12,7 @@ namespace pel {
 // The findings for the user of `options`, in the real environment. Anything unreadable is left
 // out or reported as unreadable; it never fails.
 surveyFindings surveyBeforeInstall(const installOptions& options);
+// The same through `env`: its file system, environment variables, time-zone rules and panel.
+surveyFindings surveyBeforeInstall(const installOptions& options, const installEnvironment& env);
 
 }  // namespace pel

@@ -1,17 +1,70 @@
 #include "install/install_environment.h"
 
+#include <shlobj.h>
+
 #include "base/paths.h"
+#include "base/system_library.h"
+#include "base/utf.h"
 #include "install/cep_debug_mode.h"
 #include "prefs/preference_files.h"
 
 namespace pel {
+
+namespace {
+
+std::string environmentVariable(const char* name) {
+  const std::wstring wideName = widen(name);
+  std::wstring value(256, L'\0');
+  for (int i = 0; i < 3; ++i) {
+    DWORD length = GetEnvironmentVariableW(wideName.c_str(), value.data(), DWORD(value.size()));
+    if (length == 0) return {};
+    if (length < value.size()) {
+      value.resize(length);
+      return narrow(value);
+    }
+    // Too small: the length asked for, NUL included; a value that grows meanwhile gets a retry.
+    value.assign(length, L'\0');
+  }
+  return {};
+}
+
+// The shell and COM are loaded here, on the thread that first asks, never at start-up: importing
+// them would load and initialise both before the window shows. Both stay loaded for the process.
+std::string knownFolderPath(const GUID& id) {
+  static const HMODULE shell32 = loadSystemLibraryForProcess(L"shell32.dll");
+  static const HMODULE ole32 = loadSystemLibraryForProcess(L"ole32.dll");
+  auto* get = procedureOf<decltype(SHGetKnownFolderPath)>(shell32, "SHGetKnownFolderPath");
+  auto* release = procedureOf<decltype(CoTaskMemFree)>(ole32, "CoTaskMemFree");
+  if (get == nullptr || release == nullptr) return {};
+  PWSTR path = nullptr;
+  const HRESULT status = get(id, KF_FLAG_DONT_VERIFY, nullptr, &path);
+  std::string folder = SUCCEEDED(status) && path != nullptr ? narrow(path) : std::string();
+  // The shell allocates the path even for some failures.
+  release(path);
+  return folder;
+}
+
+std::optional<uint64_t> localToUtc(const SYSTEMTIME& local) {
+  SYSTEMTIME utc{};
+  FILETIME time{};
+  // The current zone's rules for the time's own date: its daylight saving, not today's.
+  if (!TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc) || !SystemTimeToFileTime(&utc, &time))
+    return std::nullopt;
+  return (uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+}
+
+}  // namespace
 
 installEnvironment realEnvironment() {
   return {.fs = realFileSystem(),
           .registry = realRegistry(),
           .canWriteAEPreferences = [] { return canWriteAEPreferences(); },
           .enableCEP = enableCEP,
-          .clock = realClock()};
+          .clock = realClock(),
+          .variable = environmentVariable,
+          .knownFolder = knownFolderPath,
+          .localToUtc = localToUtc,
+          .panel = compiledPanel()};
 }
 
 installOptions optionsFor(const std::string& appData) {

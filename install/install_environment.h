@@ -1,5 +1,7 @@
 // What an install run reaches outside its own memory, in one record: the file system, the
-// registry, the host-process test, the debug-mode step and the clock. The engine takes the record
+// registry, the host-process test, the debug-mode step and the clock; for the checks of the host
+// before and after an install also the process's environment variables, the known folders, the
+// time-zone rules and the identity of the panel compiled in. The engine takes the record
 // whole, so a test or a benchmark replaces any of them in one place (copy `realEnvironment()` and
 // change members) and every step of the run sees the same replacement.
 //
@@ -7,12 +9,15 @@
 // the window, the tests and the benchmarks derive the install options the same way.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "base/error.h"
 #include "fs/file_system.h"
 #include "install/install_types.h"
+#include "install/our_panel.h"
 #include "install/panel_certificate.h"
 #include "install/registry_operations.h"
 #include "install/undo_list.h"
@@ -32,6 +37,15 @@ struct installEnvironment {
   mayWriteFunction canWriteAEPreferences;
   enableCEPFunction enableCEP;
   clockOperations clock;
+  // GetEnvironmentVariableW: the variable's value, UTF-8; empty when unset or unreadable.
+  std::function<std::string(const char* name)> variable;
+  // SHGetKnownFolderPath without creating or checking the folder; empty when it gives none.
+  std::function<std::string(const GUID& id)> knownFolder;
+  // TzSpecificLocalTimeToSystemTime in the current time zone, with the rules of the time's own
+  // date: the FILETIME value (UTC) of a local time; nothing when it is no valid time.
+  std::function<std::optional<uint64_t>(const SYSTEMTIME& local)> localToUtc;
+  // The panel that the compiled-in payload holds.
+  ourPanel panel;
 };
 
 // The real file system, the real registry, the real host-process walk, the real debug-mode

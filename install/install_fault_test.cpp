@@ -40,10 +40,12 @@ struct upgradeRun {
   std::string backupFolder;  // the one "v5-" folder left, if any
 };
 
-// One upgrade of a freshly prepared profile in `env`.
+// One upgrade of a freshly prepared profile in `env`: both earlier folders and a copy renamed by
+// hand (Pelmora_V4), which moves into the backup folder after them.
 upgradeRun runUpgradeIn(const installEnvironment& env) {
   installFixture f;
   test::prepareUpgrade(f);
+  test::addRenamedCopy(f);
   upgradeRun run;
   run.before = f.state();
   run.err = installPayload(f.options(), compiledPayload(), env);
@@ -85,10 +87,38 @@ std::string entryName(const std::string& path) {
   return name;
 }
 
+const std::string renamedCopy = "\\Adobe\\CEP\\extensions\\Pelmora_V4";
+
+// A failed read while the install looks for copies under other names: the extensions folder's
+// listing, or the marker or manifest of the renamed copy. The copy is then not known for ours
+// and stays where it is; the install goes on.
+bool lookingForRenamedCopies(const operationCall& failed) {
+  if (failed.name == "list") return failed.path.ends_with("\\Adobe\\CEP\\extensions");
+  return (failed.name == "readFile" || failed.name == "statNoFollow") &&
+         (failed.path.ends_with(renamedCopy + "\\.debug") ||
+          failed.path.ends_with(renamedCopy + "\\CSXS\\manifest.xml"));
+}
+
+// `upgraded` with the renamed copy where it was before the install.
+state withRenamedCopyInPlace(const state& upgraded) {
+  const std::string inBackup = "\\PelmoraInstaller\\backups\\v5-*\\Pelmora_V4";
+  state out;
+  for (const auto& [key, value] : upgraded) {
+    const size_t at = key.find(inBackup);
+    if (at == std::string::npos)
+      out[key] = value;
+    else
+      out["file:Roaming\\Adobe\\CEP\\extensions\\Pelmora_V4" + key.substr(at + inBackup.size())] =
+          value;
+  }
+  return out;
+}
+
 // The message an install must give when `failed` is the one call that fails; "" where the
-// install ignores the failure (clean-up, closing a key, and everything of the preference step,
-// which follows the final rename).
+// install ignores the failure (clean-up, closing a key, the search for renamed copies, and
+// everything of the preference step, which follows the final rename).
 std::string expectedMessage(const operationCall& failed, bool afterFinalRename) {
+  if (lookingForRenamedCopies(failed)) return "";
   // The listing looks for staging folders of killed runs, a best-effort clean-up too.
   if (afterFinalRename || failed.name == "RegCloseKey" || failed.name == "removeTree" ||
       failed.name == "removeEmptyFolder" || failed.name == "list")
@@ -143,6 +173,9 @@ TEST(installFaultTest, everyFailingOperationLeavesTheProfileAsRequired) {
   ASSERT_FALSE(clean.err) << clean.err.message();
   const state upgraded = test::withoutRandomNames(clean.after);
   ASSERT_NE(upgraded, clean.before);
+  ASSERT_TRUE(upgraded.contains(
+      "file:Roaming\\Tovane\\PelmoraInstaller\\backups\\v5-*\\Pelmora_V4\\index.html"));
+  ASSERT_FALSE(upgraded.contains("file:Roaming\\Adobe\\CEP\\extensions\\Pelmora_V4"));
   ASSERT_NE(upgraded.at(preferenceFile), clean.before.at(preferenceFile));
   // Calls after the staging folder's rename into place belong to the preference step and the
   // clean-up, which never fail the install.
@@ -171,6 +204,8 @@ TEST(installFaultTest, everyFailingOperationLeavesTheProfileAsRequired) {
     const std::string message = expectedMessage(failed, inPreferenceStep);
     std::string problems;
     state want = message.empty() ? upgraded : run.before;
+    if (!inPreferenceStep && lookingForRenamedCopies(failed))
+      want = withRenamedCopyInPlace(upgraded);
     state got = message.empty() ? test::withoutRandomNames(run.after)
                                 : test::withoutPreparedFolders(run.after, run.before);
     if (inPreferenceStep) {
@@ -192,8 +227,8 @@ TEST(installFaultTest, everyFailingOperationLeavesTheProfileAsRequired) {
 }
 
 // The undo actions of an upgrade whose final rename fails, in the order they run: the registry
-// (CSXS.16 down to CSXS.5, the keys prepareUpgrade leaves to change), then the installed
-// folder, then the older one.
+// (CSXS.16 down to CSXS.5, the keys prepareUpgrade leaves to change), then the renamed copy,
+// the installed folder and the older one.
 struct undoStep {
   int version;  // 0 for a folder
   bool keyCreated;
@@ -206,6 +241,7 @@ std::vector<undoStep> upgradeUndoOrder() {
     if (missing.contains(version)) steps.push_back({version, true, nullptr});
     if (changed.contains(version)) steps.push_back({version, false, nullptr});
   }
+  steps.push_back({0, false, "Pelmora_V4"});
   steps.push_back({0, false, "com.tovaneae.pelmora"});
   steps.push_back({0, false, "com.tovane.pelmora"});
   return steps;
@@ -213,7 +249,7 @@ std::vector<undoStep> upgradeUndoOrder() {
 
 TEST(installFaultTest, failingUndoActionsAreReportedInRunOrderAndLeaveOnlyTheirChange) {
   const std::vector<undoStep> order = upgradeUndoOrder();
-  ASSERT_EQ(order.size(), size_t(test::upgradeRegistryChanges + 2));
+  ASSERT_EQ(order.size(), size_t(test::upgradeRegistryChanges + 3));
   std::vector<std::set<size_t>> failSets;
   for (size_t k = 0; k < order.size(); ++k) failSets.push_back({k});
   std::set<size_t> all;

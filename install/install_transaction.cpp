@@ -6,8 +6,10 @@
 #include "base/paths.h"
 #include "base/scope_guard.h"
 #include "fs/plain_path.h"
+#include "install/host_checks.h"
 #include "install/install_lock.h"
 #include "install/panel_certificate.h"
+#include "install/panel_copies.h"
 #include "install/payload_extract.h"
 #include "install/payload_resource.h"
 #include "prefs/preference_files.h"
@@ -56,11 +58,27 @@ void removeLeftoverStaging(const std::string& cepFolder, const fileSystemOperati
       (void)fs.removeTree(joinPath(cepFolder, entry.name));
 }
 
-// Moves the earlier copies, older name first, into `backupFolder`, appending the restore of
-// each one to `undo` right after its move.
+// Moves `path` into `backupFolder` under `name`, appending its restore to `undo` right after.
+error moveAside(const std::string& appData, const std::string& path, const std::string& name,
+                const std::string& backupFolder, undoList& undo, const fileSystemOperations& fs) {
+  if (error e = verifyPlainPath(path, appData, fs)) return e;
+  std::string copy = joinPath(backupFolder, name);
+  if (error e = fs.rename(path, copy)) return errorf(backupFailed, e);
+  undo.push_back([&fs, copy, path]() -> error {
+    if (error e = fs.rename(copy, path)) return errorf(restoreFailed, copy, e);
+    return {};
+  });
+  return {};
+}
+
+// Moves the earlier copies into `backupFolder`: the two fixed names, older name first, then every
+// other plain folder whose manifest carries the panel's bundle ID (a copy unpacked by hand under a
+// name of its own), in byte-wise name order. Links, junctions and working copies (a .debug marker)
+// stay where they are, and so does a folder whose manifest cannot be read: it may be anyone's.
 error backUpEarlierCopies(const std::string& appData, const std::string& extensionsFolder,
                           const std::string& backupFolder, undoList& undo,
-                          const fileSystemOperations& fs) {
+                          const installEnvironment& env) {
+  const fileSystemOperations& fs = env.fs;
   for (const char* name : {olderFolderName, installedFolderName}) {
     std::string path = joinPath(extensionsFolder, name);
     result<fileStatus> status = fs.statNoFollow(path);
@@ -71,13 +89,13 @@ error backUpEarlierCopies(const std::string& appData, const std::string& extensi
     // A link or junction is not a folder even when it points to one: the installer never moves
     // or writes through a name that redirects somewhere else.
     if (!isFolder(status.value())) return errorf(pathTakenByFile, path);
-    if (error e = verifyPlainPath(path, appData, fs)) return e;
-    std::string copy = joinPath(backupFolder, name);
-    if (error e = fs.rename(path, copy)) return errorf(backupFailed, e);
-    undo.push_back([&fs, copy, path]() -> error {
-      if (error e = fs.rename(copy, path)) return errorf(restoreFailed, copy, e);
-      return {};
-    });
+    if (error e = moveAside(appData, path, name, backupFolder, undo, fs)) return e;
+  }
+  // Read after the fixed names have gone, so that neither is found again under its own name.
+  for (const foundCopy& found : copiesOfBundle(extensionsFolder, env.panel.bundleId, fs)) {
+    if (found.what != foundCopy::kind::folder) continue;
+    if (error e = moveAside(appData, found.copy.folder, found.name, backupFolder, undo, fs))
+      return e;
   }
   return {};
 }
@@ -88,7 +106,7 @@ error moveIntoPlace(const installOptions& options, const installPaths& paths,
                     const installEnvironment& env) {
   const fileSystemOperations& fs = env.fs;
   if (error e =
-          backUpEarlierCopies(options.appData, paths.extensionsFolder, backupFolder, undo, fs))
+          backUpEarlierCopies(options.appData, paths.extensionsFolder, backupFolder, undo, env))
     return e;
   if (error e = env.enableCEP(options.registryPrefix, undo, env.registry))
     return errorf(debugModeFailed, e);
@@ -163,14 +181,14 @@ installResult install(const installOptions& options, const installEnvironment& e
   // The worker that calls this is a thread of its own from start to end, so the mutex is
   // acquired and released on the same operating-system thread, as Windows requires.
   result<installerLock> lock = lockInstaller();
-  if (!lock.ok()) return {std::move(lock).err(), false};
+  if (!lock.ok()) return {std::move(lock).err(), false, {}};
 
   // A panel that the host would refuse today is not worth installing: the user would see 安装完成
   // and a menu item that does nothing.
   if (std::optional<panelCertificate> panel = compiledPanelCertificate()) {
     if (error refused = checkPanelCertificate(*panel, env.clock)) {
       lock.value().release();
-      return {std::move(refused), false};
+      return {std::move(refused), false, {}};
     }
   }
 
@@ -189,6 +207,8 @@ installResult install(const installOptions& options, const installEnvironment& e
     outcome.scriptPermissionOff = scriptPermissionStillDisabled(options.profileRoot, env.fs,
                                                                 preferencesBefore, options.appData);
   lock.value().release();
+  // Only reads, after the install's own steps: nothing found here changes its outcome.
+  if (!outcome.err) outcome.host = checkHostAfterInstall(options, env);
   return outcome;
 }
 

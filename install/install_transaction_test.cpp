@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "fs/hold_retries.h"
 #include "fs/test/windows_path_limits.h"
 #include "install/cep_debug_mode.h"
+#include "install/our_panel.h"
 #include "install/payload_resource.h"
 #include "install/test/install_fixture.h"
 #include "payload/payload_writer.h"
@@ -442,6 +445,77 @@ TEST(installPayloadTest, aFailedRestoreKeepsTheCopyInItsBackupFolder) {
     return entry.first.starts_with("file:Roaming\\Tovane\\PelmoraInstaller\\backups\\v5-");
   });
   EXPECT_EQ(after, expected) << snapshotDifference(expected, after);
+}
+
+TEST(installPayloadTest, copiesOfOurBundleUnderOtherNamesMoveAfterTheFixedNamesInByteOrder) {
+  installFixture f;
+  const std::string bundle = compiledPanel().bundleId;
+  test::writePanelCopy(f.older, bundle, "3.0");
+  test::writePanelCopy(f.installed, bundle, "4.0");
+  for (const char* name : {"b_copy", "Pelmora_V4", "A_copy"})
+    test::writePanelCopy(joinPath(f.extensions, name), bundle, "4.1");
+  test::writePanelCopy(joinPath(f.extensions, "other"), "com.other.panel", "9.0");
+  test::writeFile(joinPath(f.extensions, "broken", "CSXS", "manifest.xml"), "<Extension");
+  test::writePanelCopy(joinPath(f.extensions, "dev"), bundle, "9.0");
+  test::writeFile(joinPath(f.extensions, "dev", ".debug"), "");
+  test::writeFile(joinPath(f.extensions, "loose.xml"), "a file");
+  const test::snapshot before = f.state();
+
+  std::vector<std::string> moved;
+  installEnvironment env = watched([&](const operationCall& call) -> std::optional<uint32_t> {
+    if (call.name == "rename") moved.push_back(baseName(call.path));
+    return std::nullopt;
+  });
+  ASSERT_FALSE(runInstall(f, env));
+  ASSERT_EQ(moved.size(), 6u);
+  moved.pop_back();  // the staging folder
+  EXPECT_EQ(moved, (std::vector<std::string>{"com.tovane.pelmora", "com.tovaneae.pelmora", "A_copy",
+                                             "Pelmora_V4", "b_copy"}));
+  EXPECT_EQ(
+      test::listNames(f.extensions),
+      (std::vector<std::string>{"broken", "com.tovaneae.pelmora", "dev", "loose.xml", "other"}));
+  const std::vector<std::string> backups = f.backupFolders();
+  ASSERT_EQ(backups.size(), 1u);
+  const std::string backup = joinPath(f.backupRoot, backups[0]);
+  for (const char* name : {"A_copy", "Pelmora_V4", "b_copy"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(snapshotFolder(joinPath(backup, name)),
+              test::snapshot(
+                  {{"CSXS", "dir"},
+                   {"CSXS\\manifest.xml", before.at("file:Roaming\\Adobe\\CEP\\extensions\\" +
+                                                    std::string(name) + "\\CSXS\\manifest.xml")},
+                   {"index.html", "file:copy 4.1"}}));
+  }
+
+  // A failure after the moves puts every one of them back, byte for byte.
+  installFixture g;
+  for (const char* name : {"b_copy", "Pelmora_V4", "A_copy"})
+    test::writePanelCopy(joinPath(g.extensions, name), bundle, "4.1");
+  const test::snapshot gBefore = g.state();
+  installEnvironment failing = watched([](const operationCall& call) -> std::optional<uint32_t> {
+    if (call.name == "rename" && baseName(call.path).starts_with(".pelmora-stage-"))
+      return ERROR_ACCESS_DENIED;
+    return std::nullopt;
+  });
+  EXPECT_EQ(runInstall(g, failing).message(), "安装扩展失败：" + accessDenied);
+  const test::snapshot gAfter = test::withoutPreparedFolders(g.state(), gBefore);
+  EXPECT_EQ(gAfter, gBefore) << snapshotDifference(gBefore, gAfter);
+}
+
+TEST(installPayloadTest, onlyTheFirst256FoldersInNameOrderAreLookedInto) {
+  installFixture f;
+  const std::string bundle = compiledPanel().bundleId;
+  char name[8];
+  for (int i = 0; i < 300; ++i) {
+    std::snprintf(name, sizeof name, "c%03d", i);
+    test::makeFolder(joinPath(f.extensions, name));
+  }
+  test::writePanelCopy(joinPath(f.extensions, "c255"), bundle, "4.1");
+  test::writePanelCopy(joinPath(f.extensions, "c256"), bundle, "4.1");
+  ASSERT_FALSE(runInstall(f));
+  const std::vector<std::string> names = test::listNames(f.extensions);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "c255"), 0);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "c256"), 1);
 }
 
 }  // namespace

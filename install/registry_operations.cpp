@@ -11,6 +11,10 @@ const registryOperations& realRegistry() {
       .deleteValue = RegDeleteValueW,
       .deleteKey = RegDeleteKeyW,
       .closeKey = RegCloseKey,
+      .enumKey =
+          [](HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength) {
+            return RegEnumKeyExW(key, index, name, nameLength, nullptr, nullptr, nullptr, nullptr);
+          },
   };
   return operations;
 }

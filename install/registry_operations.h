@@ -1,6 +1,7 @@
-// The registry calls of the extension debug mode, gathered in one table so that a test can make
-// any single call fail (or watch every one of them) without touching the code that calls it.
-// `realRegistry()` is the real table; tests copy it and replace the members they need.
+// The registry calls of the extension debug mode and of the host detection, gathered in one table
+// so that a test can make any single call fail (or watch every one of them) without touching the
+// code that calls it. `realRegistry()` is the real table; tests copy it and replace the members
+// they need.
 #pragma once
 
 #include <windows.h>
@@ -36,6 +37,10 @@ struct registryOperations {
   std::function<LSTATUS(HKEY root, LPCWSTR subKey)> deleteKey;
   // RegCloseKey.
   std::function<LSTATUS(HKEY key)> closeKey;
+  // RegEnumKeyExW without class or time: the name of subkey `index` of `key`; `nameLength` is
+  // the buffer's length in characters on the way in and the name's, without its NUL, on the way
+  // out. ERROR_NO_MORE_ITEMS past the last one.
+  std::function<LSTATUS(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength)> enumKey;
 };
 
 // The real calls. The table lives for the whole program.

@@ -45,6 +45,7 @@ fileSystemOperations observedFileSystem(const fileSystemOperations& base, operat
   observe(ops.removeEmptyFolder, "removeEmptyFolder", hook, path);
   observe(ops.removeTree, "removeTree", hook, path);
   observe(ops.readFile, "readFile", hook, path);
+  observe(ops.readTail, "readTail", hook, path);
   observe(ops.writeNewFile, "writeNewFile", hook, path);
   observe(ops.writeFile, "writeFile", hook, path);
   observe(ops.createUniqueFile, "createUniqueFile", hook, inFolder);

@@ -29,7 +29,7 @@ int comparePanelVersions(const panelVersion& a, const panelVersion& b);
 
 // One <Host Name=".." Version=".."/> of the <HostList>. Version is either a single version (that
 // one and every later one) or a range "[low,high]" where a bracket includes its bound and a
-// parenthesis excludes it.
+// parenthesis excludes it; a range whose low bound lies above its high one accepts no host.
 struct hostVersionRange {
   std::string name;     // "AEFT"
   std::string version;  // as written, white space removed: "[13.0,99.9]", "13.0"
@@ -43,8 +43,9 @@ struct hostVersionRange {
 bool hostRangeAccepts(const hostVersionRange& range, const panelVersion& host);
 
 struct manifestFacts {
+  // Attribute values below are as written, white space at both ends removed.
   std::string bundleId;       // ExtensionManifest/@ExtensionBundleId
-  std::string bundleVersion;  // ExtensionManifest/@ExtensionBundleVersion, as written
+  std::string bundleVersion;  // ExtensionManifest/@ExtensionBundleVersion; "" when absent
   std::vector<std::string> extensionIds;  // ExtensionList/Extension/@Id, in document order
   std::vector<hostVersionRange> hosts;    // ExecutionEnvironment/HostList/Host
   std::vector<std::string> runtimes;      // RequiredRuntime as "<Name> <Version>": "CSXS 6.0"
@@ -54,7 +55,9 @@ struct manifestFacts {
 
 // The facts of a manifest document. Refused, with a message that says what is wrong: a document
 // larger than manifestMaxBytes, one the reader refuses, a root that is not <ExtensionManifest>,
-// no ExtensionBundleId, a host version that is neither a version nor a range of two.
+// no ExtensionBundleId, an Extension without Id, a Host or RequiredRuntime without Name or
+// Version, a host version that is neither a version nor a range of two. Elements are matched by
+// their names as written: panel manifests use no namespace prefixes.
 result<manifestFacts> readManifestFacts(std::string_view document);
 
 }  // namespace pel

@@ -56,6 +56,11 @@ registryOperations observedRegistry(const registryOperations& base, operationHoo
     if (auto code = hook({"RegDeleteKeyW", narrow(subKey), {}})) return static_cast<LSTATUS>(*code);
     return base.deleteKey(root, subKey);
   };
+  ops.enumKey = [base, hook, keyPath](HKEY key, DWORD index, LPWSTR name,
+                                      LPDWORD nameLength) -> LSTATUS {
+    if (auto code = hook({"RegEnumKeyExW", keyPath(key), {}})) return static_cast<LSTATUS>(*code);
+    return base.enumKey(key, index, name, nameLength);
+  };
   ops.closeKey = [base, hook, keyPaths](HKEY key) -> LSTATUS {
     auto found = keyPaths->find(key);
     std::string path = found == keyPaths->end() ? std::string() : found->second;
@@ -135,6 +140,27 @@ void prepareUpgrade(const installFixture& fixture) {
             "[\"Main Pref Section v2\"]\n"
             "\t\"Pref_SCRIPTING_FILE_NETWORK_SECURITY\" = 0\n"
             "\t\"Pref_WARN_WHEN_RUNNING_SCRIPTS\" = 1\n");
+}
+
+void writePanelCopy(const std::string& folder, const std::string& bundleId,
+                    const std::string& version, const std::string& hostRange) {
+  writeFile(joinPath(folder, "CSXS", "manifest.xml"),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<ExtensionManifest Version=\"6.0\" ExtensionBundleId=\"" +
+                bundleId + "\" ExtensionBundleVersion=\"" + version +
+                "\">\n"
+                "  <ExtensionList><Extension Id=\"" +
+                bundleId + ".panel\" Version=\"" + version +
+                "\"/></ExtensionList>\n"
+                "  <ExecutionEnvironment><HostList><Host Name=\"AEFT\" Version=\"" +
+                hostRange +
+                "\"/></HostList></ExecutionEnvironment>\n"
+                "</ExtensionManifest>\n");
+  writeFile(joinPath(folder, "index.html"), "copy " + version);
+}
+
+void addRenamedCopy(const installFixture& fixture) {
+  writePanelCopy(joinPath(fixture.extensions, "Pelmora_V4"), compiledPanel().bundleId, "4.2");
 }
 
 snapshot withoutPreparedFolders(snapshot after, const snapshot& before) {

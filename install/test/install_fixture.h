@@ -62,6 +62,14 @@ struct installFixture {
 void prepareUpgrade(const installFixture& fixture);
 inline constexpr int upgradeRegistryChanges = 10;  // CSXS keys that prepareUpgrade leaves to change
 
+// A copy of a panel in `folder`: a CSXS\manifest.xml with this bundle ID and version, accepting
+// the host versions `hostRange` ("[13.0,99.9]"), and an index.html.
+void writePanelCopy(const std::string& folder, const std::string& bundleId,
+                    const std::string& version, const std::string& hostRange = "[13.0,99.9]");
+// A copy of the compiled-in panel (its bundle ID) that a user unpacked by hand under a name of
+// its own, extensions\Pelmora_V4, version 4.2.
+void addRenamedCopy(const installFixture& fixture);
+
 // `after` without the folders that an install may create and leave in place whatever happens
 // (the CEP and extensions folders, the backup root and their parents) when `before` lacks them.
 snapshot withoutPreparedFolders(snapshot after, const snapshot& before);

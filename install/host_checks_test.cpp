@@ -1,0 +1,559 @@
+// The checks of the host before and after an install: which copy the host loads, what its log
+// says about ours, which hosts are installed, and where copies that win over ours sit.
+#include "install/host_checks.h"
+
+#include <gtest/gtest.h>
+#include <knownfolders.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/paths.h"
+#include "base/utf.h"
+#include "install/host_log.h"
+#include "install/host_survey.h"
+#include "install/install_transaction.h"
+#include "install/payload_resource.h"
+#include "install/test/install_fixture.h"
+#include "install/winner_rules.h"
+#include "testing/files.h"
+#include "testing/registry.h"
+
+namespace pel {
+namespace {
+
+using test::installFixture;
+using test::writePanelCopy;
+
+// The host list of a manifest that accepts `range` for AEFT, read as the installer reads one.
+std::vector<hostVersionRange> hostsAccepting(const std::string& range) {
+  result<manifestFacts> facts = readManifestFacts(
+      "<ExtensionManifest ExtensionBundleId=\"b\" "
+      "ExtensionBundleVersion=\"1\"><ExecutionEnvironment>"
+      "<HostList><Host Name=\"AEFT\" Version=\"" +
+      range + "\"/></HostList></ExecutionEnvironment></ExtensionManifest>");
+  EXPECT_TRUE(facts.ok()) << range;
+  return facts.ok() ? facts.value().hosts : std::vector<hostVersionRange>{};
+}
+
+panelVersion version(const char* text) {
+  return parsePanelVersion(text).value();
+}
+
+TEST(winnerRulesTest, theHostLoadsTheHigherVersionThenTheLaterManifestThenTheFirstFound) {
+  struct row {
+    const char* what;
+    const char* theirs;
+    const char* range;
+    uint64_t theirTime;
+    bool searchedFirst;
+    std::vector<panelVersion> hosts;
+    bool wins;
+  };
+  const uint64_t ourTime = 1000;
+  const std::vector<row> rows = {
+      {"a higher second number", "5.1", "[13.0,99.9]", 1, false, {}, true},
+      {"a higher fourth number", "5.0.0.1", "[13.0,99.9]", 1, false, {}, true},
+      {"a lower one", "4.9.9.9", "[13.0,99.9]", 9999, true, {}, false},
+      {"one number, equal (missing ones are 0), manifest later",
+       "5",
+       "[13.0,99.9]",
+       1001,
+       false,
+       {},
+       true},
+      {"equal, manifest earlier", "5.0", "[13.0,99.9]", 999, true, {}, false},
+      {"equal, same time, found before ours", "5.0.0.0", "[13.0,99.9]", 1000, true, {}, true},
+      {"equal, same time, found after ours", "5.0.0.0", "[13.0,99.9]", 1000, false, {}, false},
+      {"five numbers: no version", "9.0.0.0.1", "[13.0,99.9]", 1, true, {}, false},
+      {"not numbers", "9.x", "[13.0,99.9]", 1, true, {}, false},
+      {"empty", "", "[13.0,99.9]", 1, true, {}, false},
+      {"a host it refuses is the only one detected",
+       "9.0",
+       "[13.0,20.0]",
+       1,
+       true,
+       {version("24.0")},
+       false},
+      {"no host detected: versions alone", "9.0", "[13.0,20.0]", 1, true, {}, true},
+      {"one of two detected hosts accepts it",
+       "9.0",
+       "[13.0,20.0]",
+       1,
+       true,
+       {version("24.0"), version("18.1")},
+       true},
+      {"an excluded bound", "9.0", "(24.0,99.9]", 1, true, {version("24.0")}, false},
+      {"an included bound", "9.0", "[24.0,99.9]", 1, true, {version("24.0")}, true},
+      {"a single version accepts every later host", "9.0", "22", 1, true, {version("24.0")}, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const rivalCopy rival{r.theirs, hostsAccepting(r.range), r.theirTime, r.searchedFirst};
+    EXPECT_EQ(winsOverOurs(rival, "5.0.0", ourTime, r.hosts), r.wins);
+  }
+  // A host list that names only other hosts accepts no AE.
+  std::vector<hostVersionRange> photoshop = hostsAccepting("[13.0,99.9]");
+  photoshop[0].name = "PHXS";
+  EXPECT_FALSE(winsOverOurs({"9.0", photoshop, 1, true}, "5.0.0", ourTime, {version("24.0")}));
+}
+
+// Local times read as UTC: the tests write stamps in UTC.
+std::optional<uint64_t> asUtc(const SYSTEMTIME& time) {
+  FILETIME file{};
+  if (!SystemTimeToFileTime(&time, &file)) return std::nullopt;
+  return (uint64_t{file.dwHighDateTime} << 32) | file.dwLowDateTime;
+}
+
+constexpr uint64_t ticksPerHour = 36'000'000'000;
+
+// The log stamp of `time` ("2026-12-16 22:13:07:567").
+std::string stampOf(uint64_t time) {
+  FILETIME file{DWORD(time), DWORD(time >> 32)};
+  SYSTEMTIME t{};
+  FileTimeToSystemTime(&file, &t);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u:%03u", t.wYear, t.wMonth, t.wDay,
+                t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
+  return text;
+}
+
+uint64_t now() {
+  FILETIME file{};
+  GetSystemTimeAsFileTime(&file);
+  return (uint64_t{file.dwHighDateTime} << 32) | file.dwLowDateTime;
+}
+
+const std::string ourId = "com.tovane.pelmora.panel";
+const std::string signatureLine = " : ERROR Signature verification failed for extension ";
+const std::string manifestLine =
+    " : ERROR An illegal argument occurred while creating the ExtensionManifest: ";
+
+TEST(hostLogTest, onlyTheTwoErrorsAboutOurExtensionsAfterTheInstallCount) {
+  const uint64_t since = now();
+  const std::string after = stampOf(since + ticksPerHour), before = stampOf(since - ticksPerHour);
+  struct row {
+    const char* what;
+    std::string log;
+    hostComplaint want;
+  };
+  const std::vector<row> rows = {
+      {"a refused signature of ours, after the install", after + signatureLine + ourId + "\n",
+       hostComplaint::signatureRefused},
+      {"the same with CRLF and trailing spaces", after + signatureLine + ourId + "  \r\n",
+       hostComplaint::signatureRefused},
+      {"an unreadable manifest naming ours", after + manifestLine + "extension " + ourId + ".\n",
+       hostComplaint::manifestUnreadable},
+      {"the last of both wins",
+       after + signatureLine + ourId + "\n" + stampOf(since + 2 * ticksPerHour) + manifestLine +
+           ourId + "\n",
+       hostComplaint::manifestUnreadable},
+      {"ours, before the install", before + signatureLine + ourId + "\n", hostComplaint::none},
+      {"the same second as the install's creation counts as before",
+       stampOf(since) + signatureLine + ourId + "\n", hostComplaint::none},
+      {"another extension", after + signatureLine + "com.other.panel\n", hostComplaint::none},
+      {"an ID that only begins like ours", after + signatureLine + ourId + "2\n",
+       hostComplaint::none},
+      {"an unreadable manifest naming a longer ID",
+       after + manifestLine + "com.tovane.pelmora.panel.x\n", hostComplaint::none},
+      {"level INFO", after + " : INFO Signature verification failed for extension " + ourId + "\n",
+       hostComplaint::none},
+      {"a month 13", "2030-13-01 10:00:00:000" + signatureLine + ourId + "\n", hostComplaint::none},
+      {"February 30", "2030-02-30 10:00:00:000" + signatureLine + ourId + "\n",
+       hostComplaint::none},
+      {"a sign in the stamp", "2030-+1-01 10:00:00:000" + signatureLine + ourId + "\n",
+       hostComplaint::none},
+      {"damaged bytes",
+       std::string("\xff\xfe\0\x01 : ERROR ", 12) + "\n\n\r\r" + std::string(5000, '\0') +
+           after.substr(0, 10) + signatureLine + ourId,
+       hostComplaint::none},
+      {"no line feed at the end", after + signatureLine + ourId, hostComplaint::signatureRefused},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(complaintInLog(r.log, {ourId}, since, asUtc).kind, r.want);
+  }
+
+  // A tail of logTailBytes + 1 bytes starts inside the file: its first line is a part of one
+  // and passed over, unless the byte before the tail ends a line.
+  const std::string complaint = after + signatureLine + ourId + "\n";
+  std::string tail = complaint + std::string(logTailBytes + 1 - complaint.size(), '\n');
+  EXPECT_EQ(complaintInLog(tail, {ourId}, since, asUtc).kind, hostComplaint::none);
+  tail = "\n" + complaint + std::string(logTailBytes - complaint.size(), '\n');
+  EXPECT_EQ(complaintInLog(tail, {ourId}, since, asUtc).kind, hostComplaint::signatureRefused);
+  // A time the zone rules cannot convert.
+  EXPECT_EQ(complaintInLog(complaint, {ourId}, since,
+                           [](const SYSTEMTIME&) { return std::optional<uint64_t>(); })
+                .kind,
+            hostComplaint::none);
+}
+
+TEST(hostLogTest, localTimesConvertWithTheZoneRules) {
+  SYSTEMTIME local{};
+  GetLocalTime(&local);
+  const std::optional<uint64_t> converted = realEnvironment().localToUtc(local);
+  ASSERT_TRUE(converted);
+  const uint64_t system = now();
+  EXPECT_LT(*converted > system ? *converted - system : system - *converted, 20'000'000u);
+  SYSTEMTIME bad = local;
+  bad.wMonth = 13;
+  EXPECT_FALSE(realEnvironment().localToUtc(bad));
+}
+
+// A user's profile with the survey's environment: its temporary folders below the fixture, log
+// stamps read as UTC, and the panel's identity as the build compiles it in.
+struct surveyFixture : installFixture {
+  std::string localTemp = joinPath(temp.path(), "Local", "Temp");
+  std::string otherTemp = joinPath(temp.path(), "OtherTemp");
+  installEnvironment env = test::testEnvironment();
+  surveyFixture() {
+    test::makeFolder(localTemp);
+    test::makeFolder(otherTemp);
+    env.variable = [this](const char* name) -> std::string {
+      if (std::string(name) == "LOCALAPPDATA") return joinPath(temp.path(), "Local");
+      if (std::string(name) == "TEMP") return otherTemp;
+      return {};
+    };
+    env.localToUtc = asUtc;
+  }
+  surveyFindings survey() const { return surveyBeforeInstall(options(), env); }
+};
+
+TEST(hostSurveyTest, theStateComesFromTheHighestVersionAmongTheCopiesAnInstallMoves) {
+  const std::string ours = compiledPanel().version;
+  const std::string bundle = compiledPanel().bundleId;
+  struct row {
+    const char* what;
+    std::function<void(const surveyFixture&)> prepare;
+    installedCopies want;
+    std::string version;
+  };
+  const std::vector<row> rows = {
+      {"nothing", [](const surveyFixture&) {}, installedCopies::none, ""},
+      {"the same version",
+       [&](const surveyFixture& f) { writePanelCopy(f.installed, bundle, ours); },
+       installedCopies::sameVersion, ours},
+      {"an older one under the older name",
+       [&](const surveyFixture& f) { writePanelCopy(f.older, bundle, "4.1"); },
+       installedCopies::olderVersion, "4.1"},
+      {"a newer one renamed by hand beside an older one",
+       [&](const surveyFixture& f) {
+         writePanelCopy(f.installed, bundle, "4.1");
+         writePanelCopy(joinPath(f.extensions, "Pelmora_V9"), bundle, "99.0.1");
+       },
+       installedCopies::newerVersion, "99.0.1"},
+      {"an unreadable manifest in the installed folder",
+       [](const surveyFixture& f) {
+         test::writeFile(joinPath(f.installed, "CSXS", "manifest.xml"), "<ExtensionManifest");
+       },
+       installedCopies::unreadable, ""},
+      {"a newer copy of another bundle and one with an unreadable manifest are not ours",
+       [&](const surveyFixture& f) {
+         writePanelCopy(joinPath(f.extensions, "other"), "com.other", "99.0");
+         test::writeFile(joinPath(f.extensions, "broken", "CSXS", "manifest.xml"), "\xff\xfe");
+         writePanelCopy(f.installed, bundle, "4.0");
+       },
+       installedCopies::olderVersion, "4.0"},
+      {"a working copy (.debug) stays and does not count",
+       [&](const surveyFixture& f) {
+         writePanelCopy(joinPath(f.extensions, "dev"), bundle, "99.0");
+         test::writeFile(joinPath(f.extensions, "dev", ".debug"), "<ExtensionList/>");
+       },
+       installedCopies::none, ""},
+      {"a manifest above 1 MiB is unreadable",
+       [&](const surveyFixture& f) {
+         writePanelCopy(f.installed, bundle, "4.0");
+         test::writeFile(joinPath(f.installed, "CSXS", "manifest.xml"),
+                         "<ExtensionManifest ExtensionBundleId=\"" + bundle +
+                             "\" ExtensionBundleVersion=\"4.0\"><!--" +
+                             std::string(manifestMaxBytes, ' ') + "--></ExtensionManifest>");
+       },
+       installedCopies::unreadable, ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    surveyFixture f;
+    r.prepare(f);
+    const surveyFindings found = f.survey();
+    EXPECT_EQ(found.installed, r.want);
+    EXPECT_EQ(found.installedVersion, r.version);
+    EXPECT_EQ(found.complaint, hostComplaint::none);
+  }
+}
+
+// Writes a log of `size` bytes whose contents are `head` at its start and `tail` at its end; the
+// space between is a hole, which costs nothing on disk.
+void writeSparseLog(const std::string& path, const std::string& head, const std::string& tail,
+                    uint64_t size) {
+  HANDLE file = CreateFileW(widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(file, head.data(), DWORD(head.size()), &written, nullptr));
+  LARGE_INTEGER at{};
+  at.QuadPart = LONGLONG(size - tail.size());
+  ASSERT_TRUE(SetFilePointerEx(file, at, nullptr, FILE_BEGIN));
+  ASSERT_TRUE(WriteFile(file, tail.data(), DWORD(tail.size()), &written, nullptr));
+  CloseHandle(file);
+}
+
+TEST(hostSurveyTest, whatTheHostLoggedAfterTheInstallIsReported) {
+  const std::string bundle = compiledPanel().bundleId;
+  const std::string id = compiledPanel().extensionIds.at(0);
+  const uint64_t later = now() + ticksPerHour, earlier = now() - ticksPerHour;
+  const std::string afterLine = stampOf(later) + signatureLine + id + "\n";
+  struct row {
+    const char* what;
+    std::function<void(const surveyFixture&)> prepare;
+    hostComplaint want;
+  };
+  const uint64_t big = uint64_t{50} << 20;
+  const std::vector<row> rows = {
+      {"ours after the install, in %LOCALAPPDATA%\\Temp",
+       [&](const surveyFixture& f) {
+         test::writeFile(joinPath(f.localTemp, "CEP12-AEFT.log"), "noise\n" + afterLine);
+       },
+       hostComplaint::signatureRefused},
+      {"ours after the install, in %TEMP%, CEP5",
+       [&](const surveyFixture& f) {
+         test::writeFile(joinPath(f.otherTemp, "CEP5-AEFT.log"),
+                         stampOf(later) + manifestLine + id + "\n");
+       },
+       hostComplaint::manifestUnreadable},
+      {"ours before the install",
+       [&](const surveyFixture& f) {
+         test::writeFile(joinPath(f.localTemp, "CEP12-AEFT.log"),
+                         stampOf(earlier) + signatureLine + id + "\n");
+       },
+       hostComplaint::none},
+      {"another extension",
+       [&](const surveyFixture& f) {
+         test::writeFile(joinPath(f.localTemp, "CEP16-AEFT.log"),
+                         stampOf(later) + signatureLine + "com.other.panel\n");
+       },
+       hostComplaint::none},
+      {"a log name outside CEP5 to CEP16",
+       [&](const surveyFixture& f) {
+         test::writeFile(joinPath(f.localTemp, "CEP17-AEFT.log"), afterLine);
+         test::writeFile(joinPath(f.localTemp, "CEP4-AEFT.log"), afterLine);
+       },
+       hostComplaint::none},
+      {"damaged bytes",
+       [&](const surveyFixture& f) {
+         test::writeFile(joinPath(f.localTemp, "CEP12-AEFT.log"),
+                         std::string("\0\xff\n\r", 4) + afterLine.substr(0, 30) + "\xc3");
+       },
+       hostComplaint::none},
+      {"50 MB, the error in the first MiB",
+       [&](const surveyFixture& f) {
+         writeSparseLog(joinPath(f.localTemp, "CEP12-AEFT.log"), afterLine, "\n", big);
+       },
+       hostComplaint::none},
+      {"50 MB, the error in the last MiB",
+       [&](const surveyFixture& f) {
+         writeSparseLog(joinPath(f.localTemp, "CEP12-AEFT.log"), "", "\n" + afterLine, big);
+       },
+       hostComplaint::signatureRefused},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    surveyFixture f;
+    writePanelCopy(f.installed, bundle, "4.0");
+    r.prepare(f);
+    EXPECT_EQ(f.survey().complaint, r.want);
+  }
+
+  // Without an installed copy nothing logged counts.
+  surveyFixture f;
+  test::writeFile(joinPath(f.localTemp, "CEP12-AEFT.log"), afterLine);
+  EXPECT_EQ(f.survey().complaint, hostComplaint::none);
+}
+
+// Everything after an install, in a profile with one installed panel: the hosts come from the
+// registry table, whose HKEY_LOCAL_MACHINE key is redirected to a throw-away key, and the system
+// extension folders from the known-folder call, redirected below the fixture.
+struct afterInstallFixture : installFixture {
+  std::string hostsKey = registry.root() + "\\HKLM";
+  std::string programFiles = joinPath(temp.path(), "Program Files", "Common Files");
+  std::string programFilesX86 = joinPath(temp.path(), "Program Files (x86)", "Common Files");
+  installEnvironment env = test::testEnvironment();
+
+  afterInstallFixture() {
+    env.registry.openKey = [this, real = env.registry.openKey](HKEY root, LPCWSTR subKey,
+                                                               DWORD options, REGSAM access,
+                                                               PHKEY key) -> LSTATUS {
+      if (root == HKEY_LOCAL_MACHINE) {
+        EXPECT_EQ(narrow(subKey), "SOFTWARE\\Adobe\\After Effects");
+        EXPECT_NE(access & KEY_WOW64_64KEY, 0u);
+        return real(HKEY_CURRENT_USER, widen(hostsKey).c_str(), options, access, key);
+      }
+      return real(root, subKey, options, access, key);
+    };
+    env.knownFolder = [this](const GUID& id) {
+      return IsEqualGUID(id, FOLDERID_ProgramFilesCommonX86) ? programFilesX86 : programFiles;
+    };
+    EXPECT_FALSE(installPayload(options(), compiledPayload(), env));
+  }
+  // A host of `version` recorded in the registry, its program in place when `withProgram`.
+  std::string addHost(const std::string& version, bool withProgram = true) {
+    const std::string folder = joinPath(temp.path(), "AE " + version, "Support Files");
+    test::makeFolder(folder);
+    if (withProgram) test::writeFile(joinPath(folder, "AfterFX.exe"), "MZ");
+    const std::wstring path = widen(folder + "\\");
+    test::setValue(hostsKey + "\\" + version, "InstallPath",
+                   {REG_SZ, std::string(reinterpret_cast<const char*>(path.c_str()),
+                                        (path.size() + 1) * sizeof(wchar_t))});
+    return folder;
+  }
+  std::string systemFolder(const std::string& commonFiles) const {
+    return joinPath(commonFiles, "Adobe", "CEP", "extensions");
+  }
+  hostFindings check() const { return checkHostAfterInstall(options(), env); }
+};
+
+TEST(hostChecksTest, hostsOutOfRangeAreNamedOnlyWhenOneIsDetectedAndNoneIsInRange) {
+  {
+    afterInstallFixture f;
+    f.addHost("12.0");
+    const hostFindings found = f.check();
+    EXPECT_EQ(found.hostsOutOfRange, std::vector<std::string>{"12.0"});
+    EXPECT_EQ(found.rangeNeeded, "[13.0,99.9]");
+    EXPECT_TRUE(found.winners.empty());
+  }
+  {
+    SCOPED_TRACE("no host detected: the registry names one without its program");
+    afterInstallFixture f;
+    f.addHost("12.0", false);
+    EXPECT_TRUE(f.check().hostsOutOfRange.empty());
+  }
+  {
+    SCOPED_TRACE("one of two in range");
+    afterInstallFixture f;
+    f.addHost("12.0");
+    f.addHost("24.0");
+    EXPECT_TRUE(f.check().hostsOutOfRange.empty());
+  }
+  {
+    SCOPED_TRACE("a preference folder of a version in range silences it");
+    afterInstallFixture f;
+    f.addHost("12.0");
+    test::makeFolder(joinPath(f.profileRoot, "24.0"));
+    EXPECT_TRUE(f.check().hostsOutOfRange.empty());
+  }
+  {
+    SCOPED_TRACE("values of the wrong type or length and key names that are no version");
+    afterInstallFixture f;
+    f.addHost("12.0");
+    const std::string folder = f.addHost("24.0");
+    const std::wstring path = widen(folder + "\\");
+    const std::string bytes(reinterpret_cast<const char*>(path.c_str()),
+                            (path.size() + 1) * sizeof(wchar_t));
+    test::setValue(f.hostsKey + "\\24.0", "InstallPath", {REG_EXPAND_SZ, bytes});
+    test::setValue(f.hostsKey + "\\25.0", "InstallPath", {REG_SZ, bytes + "x"});
+    test::setValue(f.hostsKey + "\\26.0", "InstallPath", {REG_DWORD, "\1\0\0\0"});
+    test::setValue(f.hostsKey + "\\27.0", "InstallPath", {REG_SZ, ""});
+    test::setValue(f.hostsKey + "\\28.0", "InstallPath",
+                   {REG_SZ, std::string("C\0:\0\0\0\\\0", 8) + bytes});
+    test::setValue(f.hostsKey + "\\Beta", "InstallPath", {REG_SZ, bytes});
+    const hostFindings found = f.check();
+    // "Beta" is installed but has no version to compare: it neither triggers nor silences.
+    EXPECT_EQ(found.hostsOutOfRange, std::vector<std::string>{"12.0"});
+  }
+}
+
+TEST(hostChecksTest, copiesThatWinOverOursAreNamedWithTheirFolderAndVersion) {
+  const std::string bundle = compiledPanel().bundleId;
+  afterInstallFixture f;
+  const std::string x86 = joinPath(f.systemFolder(f.programFilesX86), "com.tovane.pelmora");
+  writePanelCopy(x86, bundle, "9.1");
+  writePanelCopy(joinPath(f.systemFolder(f.programFiles), "old"), bundle, "1.0");
+  writePanelCopy(joinPath(f.systemFolder(f.programFiles), "other"), "com.other", "99.0");
+  writePanelCopy(joinPath(f.systemFolder(f.programFiles), "bad"), bundle, "9.0.0.0.0");
+  const std::string hostFolder = f.addHost("24.0");
+  const std::string inHost = joinPath(hostFolder, "CEP", "extensions", "pelmora");
+  writePanelCopy(inHost, bundle, "7.0");
+  // Accepts only hosts before the one detected: the host filters it out.
+  writePanelCopy(joinPath(hostFolder, "CEP", "extensions", "legacy"), bundle, "9.9", "[10.0,12.0]");
+  const std::string debugCopy = joinPath(f.extensions, "working");
+  writePanelCopy(debugCopy, bundle, "8.0");
+  test::writeFile(joinPath(debugCopy, ".debug"), "");
+
+  const hostFindings found = f.check();
+  EXPECT_EQ(found.ourVersion, compiledPanel().version);
+  EXPECT_TRUE(found.hostsOutOfRange.empty());
+  ASSERT_EQ(found.winners.size(), 3u);
+  EXPECT_EQ(found.winners[0].where, competingCopy::place::hostFolder);
+  EXPECT_EQ(found.winners[0].folder, inHost);
+  EXPECT_EQ(found.winners[0].version, "7.0");
+  EXPECT_EQ(found.winners[1].where, competingCopy::place::systemFolder);
+  EXPECT_EQ(found.winners[1].folder, x86);
+  EXPECT_EQ(found.winners[1].version, "9.1");
+  EXPECT_EQ(found.winners[2].where, competingCopy::place::userDebug);
+  EXPECT_EQ(found.winners[2].folder, debugCopy);
+  EXPECT_EQ(found.winners[2].version, "8.0");
+}
+
+// Windows reports a symbolic link or a junction to a folder in a listing with the directory and
+// reparse-point attributes and the link's tag; Wine makes neither. The fake lists a real folder
+// that way, and its status too.
+fileSystemOperations withLinkAt(fileSystemOperations fs, const std::string& link, uint32_t tag) {
+  auto asLink = [tag](fileStatus status) {
+    status.attributes |= attributeReparsePoint;
+    status.reparseTag = tag;
+    return status;
+  };
+  fs.list = [real = fs.list, link, asLink](const std::string& folder) {
+    result<std::vector<directoryEntry>> entries = real(folder);
+    if (entries.ok())
+      for (directoryEntry& entry : entries.value())
+        if (joinPath(folder, entry.name) == link) entry.status = asLink(entry.status);
+    return entries;
+  };
+  fs.statNoFollow = [real = fs.statNoFollow, link, asLink](const std::string& path) {
+    result<fileStatus> status = real(path);
+    if (status.ok() && path == link) return result<fileStatus>(asLink(status.value()));
+    return status;
+  };
+  return fs;
+}
+
+TEST(hostChecksTest, linksAndWorkingCopiesWithOurBundleStayAndAreNamedWhenTheyWin) {
+  const std::string bundle = compiledPanel().bundleId;
+  for (uint32_t tag : {reparseTagSymlink, reparseTagMountPoint}) {
+    SCOPED_TRACE(tag == reparseTagSymlink ? "a symbolic link" : "a junction");
+    installFixture f;
+    const std::string link = joinPath(f.extensions, "Pelmora_link");
+    const std::string lower = joinPath(f.extensions, "Pelmora_old_link");
+    const std::string debug = joinPath(f.extensions, "Pelmora_dev");
+    writePanelCopy(link, bundle, "9.0");
+    writePanelCopy(lower, bundle, "1.0");
+    writePanelCopy(debug, bundle, "9.5");
+    test::writeFile(joinPath(debug, ".debug"), "");
+    installEnvironment env = test::testEnvironment();
+    env.fs = withLinkAt(withLinkAt(env.fs, link, tag), lower, tag);
+    env.registry.openKey = [real = env.registry.openKey](HKEY root, LPCWSTR subKey, DWORD options,
+                                                         REGSAM access, PHKEY key) -> LSTATUS {
+      if (root == HKEY_LOCAL_MACHINE) return ERROR_FILE_NOT_FOUND;
+      return real(root, subKey, options, access, key);
+    };
+    env.knownFolder = [](const GUID&) { return std::string(); };
+
+    ASSERT_FALSE(installPayload(f.options(), compiledPayload(), env));
+    EXPECT_EQ(test::listNames(f.extensions),
+              (std::vector<std::string>{"Pelmora_dev", "Pelmora_link", "Pelmora_old_link",
+                                        "com.tovaneae.pelmora"}));
+    const hostFindings found = checkHostAfterInstall(f.options(), env);
+    ASSERT_EQ(found.winners.size(), 2u);
+    EXPECT_EQ(found.winners[0].where, competingCopy::place::userDebug);
+    EXPECT_EQ(found.winners[0].folder, debug);
+    EXPECT_EQ(found.winners[1].where, competingCopy::place::userLink);
+    EXPECT_EQ(found.winners[1].folder, link);
+    EXPECT_EQ(found.winners[1].version, "9.0");
+  }
+}
+
+}  // namespace
+}  // namespace pel
