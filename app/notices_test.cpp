@@ -7,9 +7,11 @@
 #include "app/completion.h"
 #include "app/controls.h"
 #include "app/outside_text.h"
+#include "app/painting.h"
 #include "app/test/window_test_support.h"
 #include "app/texts.h"
 #include "app/user_interface.h"
+#include "app/window_constants.h"
 #include "base/utf.h"
 
 namespace pel {
@@ -60,7 +62,9 @@ TEST(PlanCompletion, NoticesGrowTheWindowBeforeThePictureAndOverflowLast) {
     EXPECT_EQ(plan.overflow.y, c.overflow.y);
     EXPECT_EQ(plan.overflow.height, c.overflow.height);
     // Whatever fits stays within the work area.
-    if (c.available >= 286 + 44 + 63) EXPECT_LE(plan.height, c.available);
+    if (c.available >= 286 + 44 + 63) {
+      EXPECT_LE(plan.height, c.available);
+    }
     const int32_t last = plan.overflow.height > 0 ? plan.overflow.y + plan.overflow.height
                                                   : plan.boxed.back().y + plan.boxed.back().height;
     // The boxes follow each other 10 units apart.
@@ -138,6 +142,50 @@ TEST_F(Notices, WrappedLinesEachFitTheWidth) {
   EXPECT_EQ(wrapped.find(L"\r\n。"), std::wstring::npos);
   EXPECT_EQ(wrapToWidth(dc, L"a\r\nb", 390), L"a\r\nb");
   DeleteDC(dc);
+}
+
+// Under a contrast theme the notice's face is the button face, which may be the page's own
+// colour: each box gets a frame one unit wide in the window-text colour. Without the theme, none.
+TEST_F(Notices, ContrastThemeFramesEachNoticeBox) {
+  for (bool contrast : {false, true}) {
+    for (int32_t dpi : {96, 192}) {
+      SCOPED_TRACE(::testing::Message() << "contrast " << contrast << " dpi " << dpi);
+      userInterface.services.highContrast = [contrast] { return contrast; };
+      userInterface.services.systemColour = [](int index) -> COLORREF {
+        switch (index) {
+          case COLOR_WINDOWTEXT:
+            return RGB(255, 255, 255);
+          case COLOR_BTNFACE:
+          case COLOR_WINDOW:
+            return RGB(0, 0, 0);
+        }
+        return RGB(1, 2, 3);
+      };
+      test::preparePainting(dpi, 400);
+      auto s = [&](int32_t v) { return scaledAt(v, dpi); };
+      userInterface.notices = {{nullptr, 218, 252}, {nullptr, 262, 330}};
+      test::memoryCanvas canvas(s(468), s(400), RGB(9, 9, 9));
+      paintBackground(canvas.dc());
+      const COLORREF face = contrast ? RGB(0, 0, 0) : colour::notice;
+      const COLORREF frame = contrast ? RGB(255, 255, 255) : colour::notice;
+      for (const noticeRecord& box : userInterface.notices) {
+        const int middle = s(234);
+        // The frame: scaled(1) pixels at the top, bottom, left and right edges.
+        for (int i = 0; i < s(1); ++i) {
+          EXPECT_EQ(canvas.at(middle, s(box.top) + i), frame);
+          EXPECT_EQ(canvas.at(middle, s(box.bottom) - 1 - i), frame);
+          EXPECT_EQ(canvas.at(s(28) + i, (s(box.top) + s(box.bottom)) / 2), frame);
+          EXPECT_EQ(canvas.at(s(440) - 1 - i, (s(box.top) + s(box.bottom)) / 2), frame);
+        }
+        EXPECT_EQ(canvas.at(middle, s(box.top) + s(1)), face);
+        EXPECT_EQ(canvas.at(s(28) + s(1), (s(box.top) + s(box.bottom)) / 2), face);
+        // The page just outside the box.
+        EXPECT_EQ(canvas.at(middle, s(box.top) - 1), contrast ? RGB(0, 0, 0) : colour::page);
+      }
+      userInterface.notices.clear();
+      resetBetweenCases();
+    }
+  }
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include "app/texts.h"
 #include "app/user_interface.h"
 #include "app/window_constants.h"
-#include "assets/panel_identity.h"
 #include "base/handles.h"
+#include "install/our_panel.h"
 
 namespace pel {
 
@@ -68,12 +68,6 @@ const wchar_t* complaintText(hostComplaint complaint) {
   }
   return nullptr;
 }
-
-#ifdef PEL_PANEL_BUNDLE_VERSION
-constexpr const char* panelBundleVersion = PEL_PANEL_BUNDLE_VERSION;
-#else
-constexpr const char* panelBundleVersion = PEL_PANEL_VERSION_TEXT;
-#endif
 
 // Versions as short as a detail line may still need them; 24 characters is the longest kept.
 constexpr size_t versionLimits[] = {versionLimit, 8};
@@ -134,7 +128,7 @@ void receiveSurvey() {
   // Once an install was started the detail line belongs to it, and the install reads the copies
   // again under its lock.
   if (owned == nullptr || userInterface.installStarted) return;
-  const std::vector<std::wstring> texts = startViewTexts(*owned, panelBundleVersion);
+  const std::vector<std::wstring> texts = startViewTexts(*owned, compiledPanel().version);
   if (texts.empty()) return;
   for (const std::wstring& candidate : texts) {
     if (fitsLines(userInterface.detail, candidate, 2)) {

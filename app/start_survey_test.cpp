@@ -11,6 +11,8 @@
 #include "app/texts.h"
 #include "app/user_interface.h"
 #include "app/window_constants.h"
+#include "base/utf.h"
+#include "install/our_panel.h"
 
 namespace pel {
 namespace {
@@ -149,6 +151,7 @@ class StartSurvey : public test::windowStateTest {
 
 TEST_F(StartSurvey, TheDetailLineSaysWhatInstallWillDoAndFitsTwoLinesAtEveryDpi) {
   const std::wstring signature = std::wstring(text::hostRefusedSignature) + L"\r\n";
+  const std::wstring ours = widen(compiledPanel().version);
   struct {
     installedCopies installed;
     const char* version;
@@ -158,11 +161,11 @@ TEST_F(StartSurvey, TheDetailLineSaysWhatInstallWillDoAndFitsTwoLinesAtEveryDpi)
       {installedCopies::sameVersion, "5.0.0", hostComplaint::signatureRefused,
        signature + L"已安装相同版本 5.0.0，点击「安装」将重新安装。"},
       {installedCopies::olderVersion, "4.0.0", hostComplaint::none,
-       L"已安装 4.0.0，点击「安装」将升级到 5.0.0。"},
+       L"已安装 4.0.0，点击「安装」将升级到 " + ours + L"。"},
       // The longest versions kept: still two lines.
       {installedCopies::newerVersion, "99999.99999.99999.999999", hostComplaint::none,
-       L"已安装较新的 99999.99999.99999.999999，点击「安装」将换成较旧的 "
-       L"5.0.0，较新的一份移入备份。"},
+       L"已安装较新的 99999.99999.99999.999999，点击「安装」将换成较旧的 " + ours +
+           L"，较新的一份移入备份。"},
   };
   for (int32_t dpi : {96, 120, 144, 192}) {
     for (const auto& c : cases) {
