@@ -1,6 +1,7 @@
 #include "app/start_survey.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -18,7 +19,8 @@ namespace {
 
 // A copy of what the survey thread needs, so that it shares nothing with the window thread.
 struct surveyInput {
-  windowServices services;
+  std::function<surveyFindings(const installOptions&)> survey;
+  std::function<BOOL(HWND, UINT, WPARAM, LPARAM)> postMessage;
   installOptions options;
   HWND window;
 };
@@ -29,12 +31,12 @@ std::atomic<surveyFindings*> delivered{nullptr};
 
 DWORD WINAPI surveyWorker(void* parameter) {
   std::unique_ptr<surveyInput> input(static_cast<surveyInput*>(parameter));
-  auto findings = std::make_unique<surveyFindings>(input->services.survey(input->options));
+  auto findings = std::make_unique<surveyFindings>(input->survey(input->options));
   // Findings that an earlier window never took (it closed first) are replaced.
   delete delivered.exchange(findings.release());
   // A post that fails (the window is gone, or its queue is full) leaves the start view with its
   // own text: nothing the user needs before an install waits for the findings.
-  (void)input->services.postMessage(input->window, surveyMessage, 0, 0);
+  (void)input->postMessage(input->window, surveyMessage, 0, 0);
   return 0;
 }
 
@@ -113,7 +115,8 @@ bool fitsLines(HWND control, const std::wstring& text, int lines) {
 
 void startSurvey() {
   auto input = std::make_unique<surveyInput>(
-      surveyInput{userInterface.services, userInterface.options, userInterface.window});
+      surveyInput{userInterface.services.survey, userInterface.services.postMessage,
+                  userInterface.options, userInterface.window});
   // Below the window thread's priority, so that it never takes a core from the first paint.
   uniqueKernelHandle worker(
       CreateThread(nullptr, 0, surveyWorker, input.get(), CREATE_SUSPENDED, nullptr));

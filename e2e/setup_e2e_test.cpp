@@ -292,7 +292,14 @@ TEST_F(SetupProgram, InstallsBacksUpRewritesPreferencesAndShowsTheCompletionView
   EXPECT_FALSE(ready.guideButton.has_value());
   RECT startClient{};
   GetClientRect(window, &startClient);
-  screenshot(L"01-start", {window});
+  // The copy under the panel's older folder name has a manifest that no reader accepts.
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        return childStartingWith(window, L"Static",
+                                 L"已安装的扩展无法识别，点击「安装」将替换它。") != nullptr;
+      },
+      20s));
+  screenshot(L"01-start-unreadable-copy", {window});
 
   const windowState done = install(window, L"02-installing");
   ASSERT_EQ(done.status, succeededStatus) << shownError(window).c_str();
@@ -749,6 +756,20 @@ class prefixFolder {
   std::string outermost_;
 };
 
+TEST_F(SetupProgram, WithNothingInstalledTheStartViewStaysAsItWas) {
+  std::optional<childProcess> process;
+  HWND window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(start(process, window));
+  // Time enough for the look at the profile to have ended: it found nothing to say.
+  Sleep(2000);
+  const windowState ready = stateOf(window);
+  EXPECT_EQ(ready.detail, readyDetail);
+  EXPECT_EQ(ready.texts.size(), 4u);
+  screenshot(L"01-start", {window});
+  SendMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(process->waitForExit(30s), std::optional<DWORD>(0));
+}
+
 TEST_F(SetupProgram, ASystemWideCopyWithAHigherVersionIsNamedInTheCompletionView) {
   const prefixFolder copy(
       "C:\\Program Files (x86)\\Common Files\\Adobe\\CEP\\extensions\\pelmora-e2e-system-copy");
@@ -877,8 +898,12 @@ TEST_F(SetupProgram, ANewerInstalledCopyIsNamedOnTheStartViewBeforeAnythingChang
       },
       20s));
   if (detail != nullptr) {
-    EXPECT_EQ(windowText(detail),
-              L"已安装较新的 9.0.0，点击「安装」将换成较旧的 5.0.0，较新的一份移入备份。");
+    // Our version as the panel's manifest writes it (5.0.0; 5.0.0.0 where the build knows only
+    // the four-number program version).
+    const std::wstring shown = windowText(detail);
+    EXPECT_TRUE(shown.starts_with(L"已安装较新的 9.0.0，点击「安装」将换成较旧的 5.0.0"))
+        << narrow(shown);
+    EXPECT_TRUE(shown.ends_with(L"，较新的一份移入备份。")) << narrow(shown);
   }
   screenshot(L"14-start-newer-installed", {window});
   EXPECT_EQ(test::filesBelow(appData_), before) << "the look changes nothing";
