@@ -243,10 +243,18 @@ TEST(CompletionNotices, EveryNoticeIsReadableOnEachDisplay) {
         EXPECT_EQ(test::windowText(userInterface.warning), text::warningNotice);
       }
 
-      const error err = saveWindowPainting(
-          window,
-          widen(joinPath(folder, std::string("notices-") + c.name + "-" + d.name + ".png")));
+      const std::string name = std::string("notices-") + c.name + "-" + d.name;
+      const error err = saveWindowPainting(window, widen(joinPath(folder, name + ".png")));
       EXPECT_FALSE(err) << err.message();
+      // Where the window fits the test screen, also as the screen shows it (with the frame and
+      // the scrolling box's scroll bar, which the control paints only on the screen).
+      if (d.workArea.bottom <= GetSystemMetrics(SM_CYSCREEN)) {
+        SetForegroundWindow(window);
+        settle();
+        const error shot =
+            saveScreenshot(boundsOf({window}), widen(joinPath(folder, name + "-screen.png")));
+        EXPECT_FALSE(shot) << shot.message();
+      }
     }
   }
   test::resetUserInterface();
