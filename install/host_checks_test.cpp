@@ -203,6 +203,16 @@ TEST(hostLogTest, localTimesConvertWithTheZoneRules) {
   EXPECT_FALSE(realEnvironment().localToUtc(bad));
 }
 
+TEST(hostChecksTest, theSystemExtensionFoldersComeFromTheShellLoadedWhenFirstNeeded) {
+  const installEnvironment env = realEnvironment();
+  for (const GUID* id : {&FOLDERID_ProgramFilesCommonX86, &FOLDERID_ProgramFilesCommonX64}) {
+    const std::string folder = env.knownFolder(*id);
+    EXPECT_TRUE(isAbsolutePath(folder)) << folder;
+    EXPECT_EQ(baseName(folder), "Common Files");
+  }
+  EXPECT_EQ(env.knownFolder(GUID{}), "");
+}
+
 // A user's profile with the survey's environment: its temporary folders below the fixture, log
 // stamps read as UTC, and the panel's identity as the build compiles it in.
 struct surveyFixture : installFixture {

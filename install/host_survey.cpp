@@ -1,5 +1,7 @@
 #include "install/host_survey.h"
 
+#include <knownfolders.h>
+
 #include <algorithm>
 #include <optional>
 
@@ -70,7 +72,12 @@ surveyFindings surveyBeforeInstall(const installOptions& options, const installE
 }
 
 surveyFindings surveyBeforeInstall(const installOptions& options) {
-  return surveyBeforeInstall(options, realEnvironment());
+  const installEnvironment env = realEnvironment();
+  surveyFindings findings = surveyBeforeInstall(options, env);
+  // The checks after an install look into the system extension folders; finding them loads the
+  // shell, which is done here, while the start view shows, rather than in the install's time.
+  (void)env.knownFolder(FOLDERID_ProgramFilesCommonX86);
+  return findings;
 }
 
 }  // namespace pel

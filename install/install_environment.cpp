@@ -1,5 +1,6 @@
 #include "install/install_environment.h"
 
+#include <knownfolders.h>
 #include <shlobj.h>
 
 #include "base/paths.h"
@@ -30,7 +31,7 @@ std::string environmentVariable(const char* name) {
 
 // The shell and COM are loaded here, on the thread that first asks, never at start-up: importing
 // them would load and initialise both before the window shows. Both stay loaded for the process.
-std::string knownFolderPath(const GUID& id) {
+std::string lookUpKnownFolder(const GUID& id) {
   static const HMODULE shell32 = loadSystemLibraryForProcess(L"shell32.dll");
   static const HMODULE ole32 = loadSystemLibraryForProcess(L"ole32.dll");
   auto* get = procedureOf<decltype(SHGetKnownFolderPath)>(shell32, "SHGetKnownFolderPath");
@@ -42,6 +43,16 @@ std::string knownFolderPath(const GUID& id) {
   // The shell allocates the path even for some failures.
   release(path);
   return folder;
+}
+
+// Loading the shell costs tens of milliseconds and megabytes: the two folders that the checks
+// ask for are looked up once per process, by the survey's thread before any install runs.
+std::string knownFolderPath(const GUID& id) {
+  static const std::string commonX86 = lookUpKnownFolder(FOLDERID_ProgramFilesCommonX86);
+  static const std::string commonX64 = lookUpKnownFolder(FOLDERID_ProgramFilesCommonX64);
+  if (IsEqualGUID(id, FOLDERID_ProgramFilesCommonX86)) return commonX86;
+  if (IsEqualGUID(id, FOLDERID_ProgramFilesCommonX64)) return commonX64;
+  return lookUpKnownFolder(id);
 }
 
 std::optional<uint64_t> localToUtc(const SYSTEMTIME& local) {

@@ -64,34 +64,21 @@ struct sortedAttribute {
   std::string_view value;
 };
 
-// The namespace declarations to render on `e`. The apex renders every binding in scope (an
-// undeclared default namespace is no binding, and the xml prefix's is never rendered); below
-// it, the whole subtree being rendered, an element renders what it binds differently from its
-// parent. `bindings` holds what is bound at the parent, and then inside `e`.
-xmlNameMap declarationsOf(const xmlScope& parent, const xmlScope& inside, bool apex,
-                          xmlBindingStack& bindings) {
-  xmlNameMap out;
-  if (apex) {
-    for (auto& [prefix, uri] : namespacesInScope(inside))
-      if (!uri.empty()) out.emplace(prefix, uri);
-  } else if (inside.frame != parent.frame) {
-    for (const auto& [prefix, uri] : inside.frame->namespaces)
-      if (uri != bindings.find(prefix).value_or("")) out.emplace(prefix, uri);
-  }
-  return out;  // by prefix, the default namespace ("") first
-}
-
-void render(std::string& out, const xmlNode& e, const xmlScope& parent, bool apex,
-            xmlBindingStack& bindings) {
-  xmlScope inside = enterElement(parent, e);
-  xmlNameMap declarations = declarationsOf(parent, inside, apex, bindings);
+// Renders `e` and everything below it. `bindings` holds what is bound at the parent. The apex
+// renders every binding in scope (an undeclared default namespace is no binding, and the xml
+// prefix's is never rendered) and, as its own, the xml:* attributes of its ancestors that it
+// does not set; below it, the whole subtree being rendered, an element renders what it binds
+// differently from its parent. `parent` is read at the apex only.
+void render(std::string& out, const xmlNode& e, const xmlScope* parent, xmlBindingStack& bindings) {
+  bool apex = parent != nullptr;
   // At the apex everything in scope is pushed (and only rendered where bound), below it what
   // the element declares.
-  xmlNameMap inScope;
-  if (apex) inScope = namespacesInScope(inside);
-  const xmlNameMap& pushed = apex                           ? inScope
-                             : inside.frame != parent.frame ? inside.frame->namespaces
-                                                            : inScope;
+  xmlNameMap pushed = apex ? namespacesInScope(enterElement(*parent, e)) : namespaceDeclarations(e);
+  xmlNameMap declarations;  // by prefix, the default namespace ("") first
+  for (const auto& [prefix, uri] : pushed) {
+    if (apex ? !uri.empty() : uri != bindings.find(prefix).value_or(""))
+      declarations.emplace(prefix, uri);
+  }
   for (const auto& [prefix, uri] : pushed) bindings.push(prefix, uri);
 
   std::vector<sortedAttribute> attributes;
@@ -108,7 +95,7 @@ void render(std::string& out, const xmlNode& e, const xmlScope& parent, bool ape
   // The apex of a subset carries the xml:* attributes of its ancestors that it does not set.
   xmlNameMap inherited;
   if (apex) {
-    inherited = xmlAttributesInScope(parent);
+    inherited = xmlAttributesInScope(*parent);
     for (const xmlAttribute& a : e.attributes) inherited.erase(a.name);
     for (const auto& [name, value] : inherited)
       attributes.push_back({xmlNamespaceUri, localName(name), name, value});
@@ -138,7 +125,7 @@ void render(std::string& out, const xmlNode& e, const xmlScope& parent, bool ape
     if (child.isText) {
       appendEscapedText(out, child.text);
     } else {
-      render(out, child, inside, false, bindings);
+      render(out, child, nullptr, bindings);
     }
   }
   out += "</";
@@ -152,7 +139,7 @@ void render(std::string& out, const xmlNode& e, const xmlScope& parent, bool ape
 std::string canonicalXml(const xmlNode& element, const xmlScope& parentScope) {
   std::string out;
   xmlBindingStack bindings;
-  render(out, element, parentScope, true, bindings);
+  render(out, element, &parentScope, bindings);
   return out;
 }
 

@@ -38,34 +38,6 @@ result<std::string> required(const xmlNode& element, std::string_view attribute)
   return *value;
 }
 
-// "[13.0,99.9]", "(13.0,14.0]", ... or one version, white space already removed.
-result<hostVersionRange> parseHostRange(std::string name, std::string version) {
-  hostVersionRange range{std::move(name), std::move(version), {}, std::nullopt, true, true};
-  std::string_view text = range.version;
-  auto bad = [&] {
-    return errorf("清单中 %s 的版本范围“%s”不是一个版本，也不是 [低,高] 形式的范围", range.name,
-                  range.version);
-  };
-  if (!text.empty() && (text.front() == '[' || text.front() == '(')) {
-    if (text.size() < 2 || (text.back() != ']' && text.back() != ')')) return bad();
-    range.lowInclusive = text.front() == '[';
-    range.highInclusive = text.back() == ']';
-    std::string_view inner = text.substr(1, text.size() - 2);
-    size_t comma = inner.find(',');
-    if (comma == std::string_view::npos) return bad();
-    std::optional<panelVersion> low = parsePanelVersion(inner.substr(0, comma));
-    std::optional<panelVersion> high = parsePanelVersion(inner.substr(comma + 1));
-    if (!low || !high) return bad();
-    range.low = *low;
-    range.high = *high;
-    return range;
-  }
-  std::optional<panelVersion> single = parsePanelVersion(text);
-  if (!single) return bad();
-  range.low = *single;
-  return range;
-}
-
 error readHosts(const xmlNode& environment, manifestFacts& facts) {
   error err;
   forEachChild(environment, "HostList", [&](const xmlNode& list) {
@@ -77,11 +49,8 @@ error readHosts(const xmlNode& environment, manifestFacts& facts) {
         err = name.ok() ? version.err() : name.err();
         return;
       }
-      std::string compact;
-      for (char c : version.value())
-        if (!isXmlSpace(c)) compact += c;
       result<hostVersionRange> range =
-          parseHostRange(std::string(trimmed(name.value())), std::move(compact));
+          parseHostVersionRange(trimmed(name.value()), version.value());
       if (!range.ok()) {
         err = range.err();
         return;
@@ -151,6 +120,35 @@ int comparePanelVersions(const panelVersion& a, const panelVersion& b) {
   for (size_t i = 0; i < a.size(); ++i)
     if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
   return 0;
+}
+
+result<hostVersionRange> parseHostVersionRange(std::string_view name, std::string_view version) {
+  hostVersionRange range{std::string(name), {}, {}, std::nullopt, true, true};
+  for (char c : version)
+    if (!isXmlSpace(c)) range.version += c;
+  std::string_view text = range.version;
+  auto bad = [&] {
+    return errorf("清单中 %s 的版本范围“%s”不是一个版本，也不是 [低,高] 形式的范围", range.name,
+                  range.version);
+  };
+  if (!text.empty() && (text.front() == '[' || text.front() == '(')) {
+    if (text.size() < 2 || (text.back() != ']' && text.back() != ')')) return bad();
+    range.lowInclusive = text.front() == '[';
+    range.highInclusive = text.back() == ']';
+    std::string_view inner = text.substr(1, text.size() - 2);
+    size_t comma = inner.find(',');
+    if (comma == std::string_view::npos) return bad();
+    std::optional<panelVersion> low = parsePanelVersion(inner.substr(0, comma));
+    std::optional<panelVersion> high = parsePanelVersion(inner.substr(comma + 1));
+    if (!low || !high) return bad();
+    range.low = *low;
+    range.high = *high;
+    return range;
+  }
+  std::optional<panelVersion> single = parsePanelVersion(text);
+  if (!single) return bad();
+  range.low = *single;
+  return range;
 }
 
 bool hostRangeAccepts(const hostVersionRange& range, const panelVersion& host) {

@@ -39,6 +39,10 @@ struct hostVersionRange {
   bool highInclusive = true;
 };
 
+// The range of host `name` written as `version` (white space anywhere in it is dropped), as a
+// <Host> states it; refused when it is neither a version nor a range of two.
+result<hostVersionRange> parseHostVersionRange(std::string_view name, std::string_view version);
+
 // Whether `range` accepts a host of version `host`.
 bool hostRangeAccepts(const hostVersionRange& range, const panelVersion& host);
 

@@ -1,6 +1,5 @@
 #include "xml/xml_tree.h"
 
-#include <deque>
 #include <iterator>
 #include <unordered_set>
 #include <utility>
@@ -70,6 +69,17 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     if (x != y) return false;
   }
   return true;
+}
+
+// The namespace declarations of `e` as (prefix, URI), the one of xml, which always holds, aside.
+template <class F>
+void forEachNamespaceDeclaration(const xmlNode& e, F f) {
+  for (const xmlAttribute& a : e.attributes) {
+    if (a.name == "xmlns")
+      f(std::string_view(), std::string_view(a.value));
+    else if (prefixOf(a.name) == "xmlns" && localName(a.name) != "xml")
+      f(localName(a.name), std::string_view(a.value));
+  }
 }
 
 class reader {
@@ -245,33 +255,36 @@ class reader {
     }
   }
 
-  static void appendText(std::deque<xmlNode>& children, std::string_view text) {
+  // Text joins the text node before it among the children being gathered (from `first` on).
+  void appendText(size_t first, std::string_view text) {
     if (text.empty()) return;
-    if (children.empty() || !children.back().isText) {
+    if (pending_.size() == first || !pending_.back().isText) {
       xmlNode node;
       node.isText = true;
-      children.push_back(std::move(node));
+      pending_.push_back(std::move(node));
     }
-    children.back().text += text;
+    pending_.back().text += text;
   }
 
-  // An element's children are gathered in a deque of the reader's, one per depth, and moved
-  // into the element's vector once their number is known: a vector grown child by child would
-  // move every node again at each doubling, and most of the time would go to that and to the
-  // memory it touches.
+  // The children of the open elements are gathered on one stack of the reader's, each element's
+  // above those of its ancestors, and moved into the element's vector once their number is
+  // known: a vector grown child by child would move every node again at each doubling, and most
+  // of the time would go to that and to the memory it touches.
   error content(xmlNode& out, int depth) {
-    std::deque<xmlNode>& children = pending_[static_cast<size_t>(depth)];
-    children.clear();
-    error err = contentInto(out, children, depth);
-    out.children.reserve(children.size());
-    std::move(children.begin(), children.end(), std::back_inserter(out.children));
-    children.clear();
+    size_t first = pending_.size();
+    error err = contentInto(out, first, depth);
+    out.children.reserve(pending_.size() - first);
+    std::move(pending_.begin() + static_cast<std::ptrdiff_t>(first), pending_.end(),
+              std::back_inserter(out.children));
+    pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(first), pending_.end());
     return err;
   }
 
   // The attributes of a start tag, each qualified name once.
   error attributes(xmlNode& out) {
-    std::unordered_set<std::string_view> names;
+    // Cleared only when used: clearing a hash set costs its bucket count.
+    std::unordered_set<std::string_view>& names = attributeNames_;
+    if (!names.empty()) names.clear();
     for (;;) {
       size_t before = pos_;
       skipSpace();
@@ -299,11 +312,11 @@ class reader {
     out.name = tag.value();
     if (error err = attributes(out)) return err;
     if (error err = checkDeclarations(out)) return err;
-    forEachDeclaration(
-        out, [&](std::string_view prefix, const std::string& uri) { bindings_.push(prefix, uri); });
+    forEachNamespaceDeclaration(
+        out, [&](std::string_view prefix, std::string_view uri) { bindings_.push(prefix, uri); });
     scopeGuard leave{[&] {
-      forEachDeclaration(
-          out, [&](std::string_view prefix, const std::string&) { bindings_.pop(prefix); });
+      forEachNamespaceDeclaration(
+          out, [&](std::string_view prefix, std::string_view) { bindings_.pop(prefix); });
     }};
     if (error err = checkNames(out)) return err;
     if (at("/>")) {
@@ -314,7 +327,7 @@ class reader {
     return content(out, depth);
   }
 
-  error contentInto(const xmlNode& out, std::deque<xmlNode>& children, int depth) {
+  error contentInto(const xmlNode& out, size_t first, int depth) {
     for (;;) {
       if (pos_ >= text_.size()) return fail("元素 " + out.name + " 没有结束");
       if (at("</")) {
@@ -332,22 +345,25 @@ class reader {
       } else if (at("<![CDATA[")) {
         size_t end = text_.find("]]>", pos_);
         if (end == std::string_view::npos) return fail("CDATA 没有结束");
-        appendText(children, text_.substr(pos_ + 9, end - pos_ - 9));
+        appendText(first, text_.substr(pos_ + 9, end - pos_ - 9));
         pos_ = end + 3;
       } else if (at("<!") || at("<?")) {
         return fail("不接受的标记");
       } else if (at("<")) {
-        if (error err = element(children.emplace_back(), depth + 1)) return err;
+        // Placed once it is complete: its own children go above it on the stack meanwhile.
+        xmlNode child;
+        if (error err = element(child, depth + 1)) return err;
+        pending_.push_back(std::move(child));
       } else if (at("&")) {
         std::string decoded;
         if (error err = reference(decoded)) return err;
-        appendText(children, decoded);
+        appendText(first, decoded);
       } else {
         size_t end = text_.find_first_of("<&", pos_);
         if (end == std::string_view::npos) end = text_.size();
         std::string_view run = text_.substr(pos_, end - pos_);
         if (run.find("]]>") != std::string_view::npos) return fail("文本中有 ]]>");
-        appendText(children, run);
+        appendText(first, run);
         pos_ = end;
       }
     }
@@ -377,19 +393,8 @@ class reader {
     return {};
   }
 
-  // The namespace declarations of `e` as (prefix, URI), the one of xml, which always holds, aside.
-  template <class F>
-  static void forEachDeclaration(const xmlNode& e, F f) {
-    for (const xmlAttribute& a : e.attributes) {
-      if (a.name == "xmlns")
-        f(std::string_view(), a.value);
-      else if (prefixOf(a.name) == "xmlns" && localName(a.name) != "xml")
-        f(localName(a.name), a.value);
-    }
-  }
-
   // Every prefix bound, element names without xmlns, each expanded attribute name once.
-  error checkNames(const xmlNode& e) const {
+  error checkNames(const xmlNode& e) {
     auto uriOf = [&](std::string_view prefix) -> std::optional<std::string_view> {
       if (prefix == "xml") return xmlNamespaceUri;
       std::optional<std::string_view> uri = bindings_.find(prefix);
@@ -399,7 +404,8 @@ class reader {
     std::string_view elementPrefix = prefixOf(e.name);
     if (elementPrefix == "xmlns") return fail("元素名不能用 xmlns 前缀：" + e.name);
     if (!elementPrefix.empty() && !uriOf(elementPrefix)) return fail("前缀未声明：" + e.name);
-    std::unordered_set<std::string> expanded;
+    std::unordered_set<std::string>& expanded = expandedNames_;
+    if (!expanded.empty()) expanded.clear();
     for (const xmlAttribute& a : e.attributes) {
       std::string_view prefix = prefixOf(a.name);
       if (prefix.empty() || prefix == "xmlns") continue;
@@ -415,8 +421,11 @@ class reader {
 
   std::string_view text_;
   size_t pos_ = 0;
-  std::vector<std::deque<xmlNode>> pending_{xmlMaxDepth + 1};  // indexed by depth
+  // Made once per parse and reused by every element.
+  std::vector<xmlNode> pending_;
   xmlBindingStack bindings_;
+  std::unordered_set<std::string_view> attributeNames_;
+  std::unordered_set<std::string> expandedNames_;
 };
 
 }  // namespace
@@ -428,53 +437,49 @@ result<xmlNode> parseXml(std::string_view document) {
 }
 
 xmlScope enterElement(const xmlScope& outer, const xmlNode& element) {
-  std::shared_ptr<xmlScopeFrame> frame;
-  auto own = [&]() -> xmlScopeFrame& {
-    if (!frame) frame = std::make_shared<xmlScopeFrame>(xmlScopeFrame{outer.frame, {}, {}});
-    return *frame;
-  };
-  for (const xmlAttribute& a : element.attributes) {
-    std::string_view prefix = prefixOf(a.name);
-    if (a.name == "xmlns") {
-      own().namespaces[""] = a.value;
-    } else if (prefix == "xmlns" && localName(a.name) != "xml") {
-      own().namespaces[std::string(localName(a.name))] = a.value;
-    } else if (prefix == "xml") {
-      own().xmlAttributes[a.name] = a.value;
-    }
-  }
-  return frame ? xmlScope{std::move(frame)} : outer;
+  xmlScope inside = outer;
+  inside.elements.push_back(&element);
+  return inside;
 }
 
 std::optional<std::string_view> namespaceBinding(const xmlScope& scope, std::string_view prefix) {
-  for (const xmlScopeFrame* f = scope.frame.get(); f != nullptr; f = f->outer.get()) {
-    auto it = f->namespaces.find(prefix);
-    if (it != f->namespaces.end()) return it->second;
+  for (auto e = scope.elements.rbegin(); e != scope.elements.rend(); ++e) {
+    std::optional<std::string_view> found;
+    forEachNamespaceDeclaration(**e, [&](std::string_view p, std::string_view uri) {
+      if (p == prefix) found = uri;
+    });
+    if (found) return found;
   }
   return std::nullopt;
 }
 
-namespace {
-
-xmlNameMap nearestOfEach(const xmlScope& scope, xmlNameMap xmlScopeFrame::*names) {
+xmlNameMap namespacesInScope(const xmlScope& scope) {
   xmlNameMap out;
-  for (const xmlScopeFrame* f = scope.frame.get(); f != nullptr; f = f->outer.get())
-    for (const auto& [name, value] : f->*names) out.emplace(name, value);  // keeps the nearer
+  for (auto e = scope.elements.rbegin(); e != scope.elements.rend(); ++e)
+    forEachNamespaceDeclaration(**e, [&](std::string_view prefix, std::string_view uri) {
+      out.emplace(prefix, uri);  // keeps the nearer
+    });
   return out;
 }
 
-}  // namespace
-
-xmlNameMap namespacesInScope(const xmlScope& scope) {
-  return nearestOfEach(scope, &xmlScopeFrame::namespaces);
+xmlNameMap xmlAttributesInScope(const xmlScope& scope) {
+  xmlNameMap out;
+  for (auto e = scope.elements.rbegin(); e != scope.elements.rend(); ++e)
+    for (const xmlAttribute& a : (*e)->attributes)
+      if (prefixOf(a.name) == "xml") out.emplace(a.name, a.value);  // keeps the nearer
+  return out;
 }
 
-xmlNameMap xmlAttributesInScope(const xmlScope& scope) {
-  return nearestOfEach(scope, &xmlScopeFrame::xmlAttributes);
+xmlNameMap namespaceDeclarations(const xmlNode& element) {
+  xmlNameMap out;
+  forEachNamespaceDeclaration(
+      element, [&](std::string_view prefix, std::string_view uri) { out.emplace(prefix, uri); });
+  return out;
 }
 
 void xmlBindingStack::pop(std::string_view prefix) {
   auto it = bound_.find(prefix);
+  if (it == bound_.end()) programmingError("xmlBindingStack::pop of a prefix never pushed");
   it->second.pop_back();
   if (it->second.empty()) bound_.erase(it);
 }

@@ -10,7 +10,6 @@
 
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,20 +41,13 @@ struct xmlNode {
 
 using xmlNameMap = std::map<std::string, std::string, std::less<>>;
 
-// What one element declares: its namespace bindings (prefix to URI, "" for the default
-// namespace, an empty URI where it undeclares the default) and its xml:* attributes. An explicit
-// binding of the xml prefix, which always holds, is not kept.
-struct xmlScopeFrame {
-  std::shared_ptr<const xmlScopeFrame> outer;  // the nearest ancestor that declares anything
-  xmlNameMap namespaces;
-  xmlNameMap xmlAttributes;
-};
-
-// What an element inherits from its ancestors: the namespace bindings in scope and the xml:*
-// attributes, which inclusive canonical XML carries into a subset. Elements share the frames of
-// their ancestors; only an element that declares something adds one.
+// What an element inherits: the namespace bindings in scope and the xml:* attributes, which
+// inclusive canonical XML carries into a subset. There is one model of namespace scope, the
+// declarations in the tree itself: a scope is the chain of elements it lies in, outermost first,
+// and is read from their attributes (the tree must outlive it). A walk from the top down keeps
+// what is bound in an xmlBindingStack instead.
 struct xmlScope {
-  std::shared_ptr<const xmlScopeFrame> frame;  // null: nothing in scope
+  std::vector<const xmlNode*> elements;  // empty: nothing in scope
 };
 
 inline constexpr std::string_view xmlNamespaceUri = "http://www.w3.org/XML/1998/namespace";
@@ -73,6 +65,10 @@ std::optional<std::string_view> namespaceBinding(const xmlScope& scope, std::str
 // Everything in scope, the nearest declaration of each name winning.
 xmlNameMap namespacesInScope(const xmlScope& scope);
 xmlNameMap xmlAttributesInScope(const xmlScope& scope);
+// The namespace bindings `element` declares, prefix to URI ("" for the default namespace, an
+// empty URI where it undeclares the default). An explicit binding of the xml prefix, which
+// always holds, is not one.
+xmlNameMap namespaceDeclarations(const xmlNode& element);
 
 // The namespace bindings in scope while a tree is walked from the top down: an element's
 // declarations are pushed when it is entered and popped when it is left, so that a lookup costs
@@ -80,6 +76,8 @@ xmlNameMap xmlAttributesInScope(const xmlScope& scope);
 class xmlBindingStack {
  public:
   void push(std::string_view prefix, std::string_view uri) { bound_[prefix].push_back(uri); }
+  // Undoes the latest push of `prefix`; a pop without its push ends the program (a fault of
+  // the walk, never of the document).
   void pop(std::string_view prefix);
   // As namespaceBinding.
   std::optional<std::string_view> find(std::string_view prefix) const;

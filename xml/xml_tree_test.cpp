@@ -71,5 +71,41 @@ TEST(XmlTree, RefusesWhatTheFormatNeverHolds) {
   }
 }
 
+// A walk that pops what it never pushed is a fault of the walk: it ends the program with a line
+// instead of reading past the table.
+TEST(XmlTreeDeathTest, BindingStackRefusesAPopWithoutItsPush) {
+  xmlBindingStack stack;
+  stack.push("p", "urn:outer");
+  stack.push("p", "urn:inner");
+  stack.pop("p");
+  EXPECT_EQ(stack.find("p"), "urn:outer");
+  stack.pop("p");
+  EXPECT_FALSE(stack.find("p").has_value());
+  EXPECT_DEATH(stack.pop("p"), "never pushed");
+  EXPECT_DEATH(stack.pop("q"), "never pushed");
+}
+
+// The scope of an element is read from its ancestors' declarations, the nearest winning; an
+// undeclared default namespace is an empty binding, and xml:* attributes are inherited.
+TEST(XmlTree, ScopeReadsTheNearestDeclarations) {
+  result<xmlNode> root = parseXml(
+      "<a xmlns='urn:d' xmlns:p='urn:p1' xml:lang='en'><b xmlns:p='urn:p2' xmlns=''>"
+      "<c xml:lang='de'/></b></a>");
+  ASSERT_TRUE(root.ok()) << root.err().message();
+  const xmlNode& b = root->children[0];
+  const xmlNode& c = b.children[0];
+  xmlScope inA = enterElement(xmlScope{}, root.value());
+  xmlScope inC = enterElement(enterElement(inA, b), c);
+  EXPECT_EQ(namespaceBinding(inA, "p"), "urn:p1");
+  EXPECT_EQ(namespaceBinding(inC, "p"), "urn:p2");
+  EXPECT_EQ(namespaceBinding(inC, ""), "");
+  EXPECT_FALSE(namespaceBinding(inC, "q").has_value());
+  EXPECT_EQ(namespacesInScope(inC), (xmlNameMap{{"", ""}, {"p", "urn:p2"}}));
+  EXPECT_EQ(xmlAttributesInScope(inA), (xmlNameMap{{"xml:lang", "en"}}));
+  EXPECT_EQ(xmlAttributesInScope(inC), (xmlNameMap{{"xml:lang", "de"}}));
+  EXPECT_EQ(namespaceDeclarations(b), (xmlNameMap{{"", ""}, {"p", "urn:p2"}}));
+  EXPECT_TRUE(namespaceDeclarations(c).empty());
+}
+
 }  // namespace
 }  // namespace pel

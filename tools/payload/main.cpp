@@ -23,6 +23,7 @@
 #include "payload/payload_memory_sink.h"
 #include "payload/payload_reader.h"
 #include "payload/payload_writer.h"
+#include "tools/payload/identity.h"
 #include "tools/payload/pack_folder.h"
 #include "tools/payload/pe_resource.h"
 
@@ -282,6 +283,7 @@ int run(const std::vector<std::string>& args, const std::vector<fs::path>& paths
   if (args.size() == 3 && args[1] == "list") return check(paths[2], true);
   if (args.size() == 4 && args[1] == "show") return show(paths[2], args[3]);
   if (args.size() == 4 && args[1] == "extract") return extract(paths[2], args[3]);
+  if (args.size() == 3 && args[1] == "identity") return identityCommand(paths[2]);
   if (args.size() >= 2 && args[1] == "sign") {
     std::optional<commandLine> line =
         parseCommand(args, paths, {"--pfx", "--password-file", "--timestamp", "--timestamp-roots"});
