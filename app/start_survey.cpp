@@ -113,7 +113,12 @@ bool fitsLines(HWND control, const std::wstring& text, int lines) {
   return fits;
 }
 
+void scheduleSurvey() {
+  SetTimer(userInterface.window, surveyTimer, USER_TIMER_MINIMUM, nullptr);
+}
+
 void startSurvey() {
+  KillTimer(userInterface.window, surveyTimer);
   auto input = std::make_unique<surveyInput>(
       surveyInput{userInterface.services.survey, userInterface.services.postMessage,
                   userInterface.options, userInterface.window});

@@ -14,8 +14,11 @@
 
 namespace pel {
 
-// Starts the survey thread with a copy of the survey service, the options and the window. When
-// the thread cannot be made, the start view simply stays as it is.
+// Asks for the survey to start once the start view has been painted: a timer's message comes
+// only when no window of the thread waits to be painted. Called once the window shows.
+void scheduleSurvey();
+// The survey timer's message: starts the survey thread with a copy of the survey service, the
+// options and the window, once. When the thread cannot be made, the start view stays as it is.
 void startSurvey();
 // surveyMessage: takes the findings that the survey thread left and shows them unless an install
 // was started meanwhile. A message that no survey thread posted finds none and changes nothing.

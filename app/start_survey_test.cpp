@@ -216,6 +216,24 @@ TEST_F(StartSurvey, FindingsAfterInstallWasPressedAreDropped) {
   fakeSurvey::release = nullptr;
 }
 
+TEST_F(StartSurvey, StartsOnceFromItsTimerAfterTheStartViewWasPainted) {
+  static std::atomic<int> calls{0};
+  calls = 0;
+  test::openMainWindow(96);
+  userInterface.services.survey = [](const installOptions&) {
+    ++calls;
+    return surveyFindings{installedCopies::olderVersion, "4.0.0", hostComplaint::none};
+  };
+  scheduleSurvey();
+  // Nothing runs before the message loop has painted the window.
+  EXPECT_EQ(calls.load(), 0);
+  ASSERT_TRUE(
+      test::pumpUntil([] { return windowText(userInterface.detail) != text::readyDetail; }));
+  EXPECT_FALSE(GetUpdateRect(userInterface.window, nullptr, FALSE));
+  test::pumpUntil([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_EQ(calls.load(), 1);
+}
+
 TEST_F(StartSurvey, AMessageThatNoSurveyPostedChangesNothing) {
   test::openMainWindow(96);
   SendMessageW(userInterface.window, surveyMessage, 0, 0x1234);

@@ -149,8 +149,8 @@ int runSetup() {
   layout();
   ShowWindow(userInterface.window, SW_SHOWNORMAL);
   SetFocus(userInterface.action);
-  // Only now: the start view shows without waiting for it.
-  startSurvey();
+  // The start view shows and is painted without waiting for the survey.
+  scheduleSurvey();
   runMessageLoop();
   teardown();
   return 0;

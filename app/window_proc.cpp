@@ -89,6 +89,12 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case surveyMessage:
       receiveSurvey();
       return 0;
+    case WM_TIMER:
+      if (wParam == surveyTimer) {
+        startSurvey();
+        return 0;
+      }
+      break;
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }
