@@ -1,10 +1,14 @@
 // The hand-over of one install's outcome from the worker to the window thread: a queue that
 // holds at most one result.
+//
+// A slim reader/writer lock and a condition variable of the system's own, not std::mutex and
+// std::condition_variable: with the toolchain's POSIX thread model those bring in the
+// winpthread library, a tenth of the installer's code, for this one queue.
 #pragma once
 
+#include <windows.h>
+
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 
 #include "install/install_types.h"
@@ -13,6 +17,10 @@ namespace pel {
 
 class resultQueue {
  public:
+  resultQueue() = default;
+  resultQueue(const resultQueue&) = delete;
+  resultQueue& operator=(const resultQueue&) = delete;
+
   // Waits while the queue is full.
   void put(installResult r);
   // Waits while the queue is empty. Never called on the window thread.
@@ -23,8 +31,8 @@ class resultQueue {
   bool waitUntilFilled(std::chrono::milliseconds limit);
 
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
+  SRWLOCK lock_ = SRWLOCK_INIT;
+  CONDITION_VARIABLE changed_ = CONDITION_VARIABLE_INIT;
   std::optional<installResult> slot_;
 };
 

@@ -7,6 +7,28 @@
 // verbose terminate handler with its name demangler and printf) out of the executable: about a
 // third of its code.
 #include <cstdlib>
+#include <new>
+
+// libstdc++'s operator new throws std::bad_alloc, and with it would come the exception runtime.
+void* operator new(std::size_t size) {
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  std::abort();
+}
+void* operator new[](std::size_t size) {
+  return ::operator new(size);
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 namespace __gnu_cxx {
 void __verbose_terminate_handler() {

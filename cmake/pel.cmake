@@ -29,6 +29,18 @@ function(pel_include_root out)
   set(${out} ${root} PARENT_SCOPE)
 endfunction()
 
+# pel_without_exceptions(target): Windows program code throws and catches nothing (errors are
+# values, and a failure inside the standard library ends the process: standard_library_aborts.cpp)
+# and is compiled without exception handling. No landing pads, and none of the exception runtime
+# in the installer: its allocation pool and its per-thread state (emulated TLS) would bring in
+# winpthread. Test code keeps exceptions for GoogleTest; linking it with this code is fine, as
+# nothing is thrown through it.
+function(pel_without_exceptions target)
+  if(WIN32 AND NOT target MATCHES "test")
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions>)
+  endif()
+endfunction()
+
 # pel_library(name SOURCES ... [LIBS ...]): exposes its own folder's headers.
 function(pel_library name)
   cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
@@ -36,6 +48,7 @@ function(pel_library name)
   pel_include_root(root)
   target_include_directories(${name} PUBLIC ${root})
   target_link_libraries(${name} PUBLIC ${arg_LIBS})
+  pel_without_exceptions(${name})
 endfunction()
 
 # pel_executable(name SOURCES ... [LIBS ...] [GUI])
@@ -46,6 +59,7 @@ function(pel_executable name)
   pel_include_root(root)
   target_include_directories(${name} PRIVATE ${root})
   target_link_libraries(${name} PRIVATE ${arg_LIBS})
+  pel_without_exceptions(${name})
   if(WIN32)
     target_link_options(${name} PRIVATE -municode)
     if(arg_GUI)

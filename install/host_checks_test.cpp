@@ -506,9 +506,10 @@ TEST(hostChecksTest, copiesThatWinOverOursAreNamedWithTheirFolderAndVersion) {
   EXPECT_EQ(found.winners[2].version, "8.0");
 }
 
-// Windows reports a symbolic link or a junction to a folder in a listing with the directory and
-// reparse-point attributes and the link's tag; Wine makes neither. The fake lists a real folder
-// that way, and its status too.
+// Windows reports a symbolic link or a junction to a folder (or a folder with another reparse
+// point, such as a sync client's placeholder) in a listing with the directory and reparse-point
+// attributes and the tag; Wine makes none of them. The fake lists a real folder that way, and
+// its status too.
 fileSystemOperations withLinkAt(fileSystemOperations fs, const std::string& link, uint32_t tag) {
   auto asLink = [tag](fileStatus status) {
     status.attributes |= attributeReparsePoint;
@@ -532,8 +533,12 @@ fileSystemOperations withLinkAt(fileSystemOperations fs, const std::string& link
 
 TEST(hostChecksTest, linksAndWorkingCopiesWithOurBundleStayAndAreNamedWhenTheyWin) {
   const std::string bundle = compiledPanel().bundleId;
-  for (uint32_t tag : {reparseTagSymlink, reparseTagMountPoint}) {
-    SCOPED_TRACE(tag == reparseTagSymlink ? "a symbolic link" : "a junction");
+  // IO_REPARSE_TAG_CLOUD: a folder that a file-sync client holds as a placeholder.
+  constexpr uint32_t reparseTagCloud = 0x9000001A;
+  for (uint32_t tag : {reparseTagSymlink, reparseTagMountPoint, reparseTagCloud}) {
+    SCOPED_TRACE(tag == reparseTagSymlink      ? "a symbolic link"
+                 : tag == reparseTagMountPoint ? "a junction"
+                                               : "a folder with another reparse point");
     installFixture f;
     const std::string link = joinPath(f.extensions, "Pelmora_link");
     const std::string lower = joinPath(f.extensions, "Pelmora_old_link");
@@ -563,6 +568,41 @@ TEST(hostChecksTest, linksAndWorkingCopiesWithOurBundleStayAndAreNamedWhenTheyWi
     EXPECT_EQ(found.winners[1].folder, link);
     EXPECT_EQ(found.winners[1].version, "9.0");
   }
+}
+
+// What cannot be read is passed over, never an error: a link loop (Windows fails every open
+// through it with ERROR_CANT_RESOLVE_FILENAME, which Wine cannot produce), a folder that refuses
+// its listing, a log that refuses its reading.
+TEST(hostChecksTest, whatCannotBeReadIsPassedOver) {
+  const std::string bundle = compiledPanel().bundleId;
+  afterInstallFixture f;
+  f.addHost("24.0");
+  const std::string loop = joinPath(f.extensions, "Pelmora_loop");
+  writePanelCopy(loop, bundle, "9.0");
+  writePanelCopy(joinPath(f.systemFolder(f.programFiles), "pelmora"), bundle, "9.0");
+  installEnvironment env = f.env;
+  env.fs = withLinkAt(env.fs, loop, reparseTagSymlink);
+  // Read as they are, both copies win.
+  EXPECT_EQ(checkHostAfterInstall(f.options(), env).winners.size(), 2u);
+  env.fs.readFile = [real = env.fs.readFile, loop](const std::string& path,
+                                                   uint64_t maxBytes) -> result<std::string> {
+    if (path.starts_with(loop + "\\")) return systemError(ERROR_CANT_RESOLVE_FILENAME);
+    return real(path, maxBytes);
+  };
+  env.fs.list = [real = env.fs.list, refused = f.systemFolder(f.programFiles)](
+                    const std::string& folder) -> result<std::vector<directoryEntry>> {
+    if (folder == refused) return systemError(ERROR_ACCESS_DENIED);
+    return real(folder);
+  };
+  env.fs.readTail = [](const std::string&, uint64_t) -> result<std::string> {
+    return systemError(ERROR_SHARING_VIOLATION);
+  };
+  const hostFindings found = checkHostAfterInstall(f.options(), env);
+  EXPECT_TRUE(found.winners.empty());
+  EXPECT_TRUE(found.hostsOutOfRange.empty());
+  const surveyFindings survey = surveyBeforeInstall(f.options(), env);
+  EXPECT_EQ(survey.installed, installedCopies::sameVersion);
+  EXPECT_EQ(survey.complaint, hostComplaint::none);
 }
 
 }  // namespace

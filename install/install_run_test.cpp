@@ -15,6 +15,7 @@
 #include "base/utf.h"
 #include "install/install_lock.h"
 #include "install/install_transaction.h"
+#include "install/our_panel.h"
 #include "install/panel_certificate.h"
 #include "install/test/install_fixture.h"
 #include "testing/files.h"
@@ -185,6 +186,38 @@ TEST(installRunTest, theLockIsReleasedAfterAFailure) {
   EXPECT_EQ(outcome.err.message(), "无法定位当前用户的应用数据目录");
   EXPECT_TRUE(lockIsFree());
   EXPECT_EQ(test::listNames(f.appData), std::vector<std::string>{});
+}
+
+// The checks after the install run only after a success, and their findings travel in the result.
+// The system extension folder is a folder below the fixture, reached through the known-folder
+// call; no host is recorded (HKEY_LOCAL_MACHINE's key is reported missing).
+TEST(installRunTest, whatStandsBetweenThePanelAndTheHostTravelsInTheResult) {
+  installFixture f;
+  const std::string common = joinPath(f.temp.path(), "Common Files");
+  const std::string rival = joinPath(common, "Adobe", "CEP", "extensions", "pelmora");
+  test::writePanelCopy(rival, compiledPanel().bundleId, "99.1");
+  installEnvironment env = test::testEnvironment();
+  env.knownFolder = [&](const GUID&) { return common; };
+  env.registry.openKey = [real = env.registry.openKey](HKEY root, LPCWSTR subKey, DWORD options,
+                                                       REGSAM access, PHKEY key) -> LSTATUS {
+    if (root == HKEY_LOCAL_MACHINE) return ERROR_FILE_NOT_FOUND;
+    return real(root, subKey, options, access, key);
+  };
+
+  installResult outcome = install(f.options(), env);
+  ASSERT_FALSE(outcome.err) << outcome.err.message();
+  ASSERT_EQ(outcome.host.winners.size(), 1u);
+  EXPECT_EQ(outcome.host.winners[0].where, competingCopy::place::systemFolder);
+  EXPECT_EQ(outcome.host.winners[0].folder, rival);
+  EXPECT_EQ(outcome.host.winners[0].version, "99.1");
+  EXPECT_EQ(outcome.host.ourVersion, compiledPanel().version);
+  EXPECT_TRUE(outcome.host.hostsOutOfRange.empty());
+
+  installResult failed = install({"", f.profileRoot, f.registry.prefix()}, env);
+  ASSERT_TRUE(failed.err);
+  EXPECT_TRUE(failed.host.winners.empty());
+  EXPECT_EQ(failed.host.ourVersion, "");
+  EXPECT_TRUE(lockIsFree());
 }
 
 // With AppData empty or relative, optionsFor gives a profile root relative to the working folder:

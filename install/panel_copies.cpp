@@ -47,7 +47,9 @@ std::vector<foundCopy> copiesOfBundle(const std::string& folder, std::string_vie
     foundCopy copy;
     copy.name = entry.name;
     const std::string path = joinPath(folder, entry.name);
-    if (isNameSurrogate(entry.status)) {
+    // A folder that carries any reparse point is no plain folder: the plain-path check would
+    // refuse to move it and fail the install, so it is left where it is, as a link is.
+    if (isReparsePoint(entry.status)) {
       copy.what = foundCopy::kind::link;
     } else {
       result<fileStatus> marker = fs.statNoFollow(joinPath(path, ".debug"));

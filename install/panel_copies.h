@@ -34,7 +34,8 @@ panelCopy readPanelCopy(const std::string& folder, const fileSystemOperations& f
 struct foundCopy {
   enum class kind {
     folder,  // a plain folder
-    link,    // a symbolic link or junction to a folder: the host follows it
+    link,    // a symbolic link or junction to a folder (the host follows it), or a folder with
+             // another reparse point
     debug,   // a plain folder with a .debug file at its root: a developer's working copy
   };
   std::string name;

@@ -1,7 +1,7 @@
 #include "xml/xml_tree.h"
 
+#include <algorithm>
 #include <iterator>
-#include <unordered_set>
 #include <utility>
 
 #include "base/scope_guard.h"
@@ -81,6 +81,16 @@ void forEachNamespaceDeclaration(const xmlNode& e, F f) {
       f(localName(a.name), std::string_view(a.value));
   }
 }
+
+// A qualified attribute name (second empty) or an expanded one (namespace URI, local name).
+struct namePair {
+  std::string_view first;
+  std::string_view second;
+  bool operator==(const namePair&) const = default;
+  bool operator<(const namePair& o) const {
+    return first != o.first ? first < o.first : second < o.second;
+  }
+};
 
 class reader {
  public:
@@ -280,19 +290,24 @@ class reader {
     return err;
   }
 
+  // Whether two of `names` are equal; sorts them.
+  static bool hasDuplicate(std::vector<namePair>& names) {
+    std::sort(names.begin(), names.end());
+    return std::adjacent_find(names.begin(), names.end()) != names.end();
+  }
+
   // The attributes of a start tag, each qualified name once.
   error attributes(xmlNode& out) {
-    // Cleared only when used: clearing a hash set costs its bucket count.
-    std::unordered_set<std::string_view>& names = attributeNames_;
-    if (!names.empty()) names.clear();
+    std::vector<namePair>& names = names_;
+    names.clear();
     for (;;) {
       size_t before = pos_;
       skipSpace();
-      if (at("/>") || at(">")) return {};
+      if (at("/>") || at(">")) return hasDuplicate(names) ? fail("属性重复") : error{};
       if (pos_ == before) return fail("属性之间缺少空白");
       result<std::string_view> name = qualifiedName();
       if (!name.ok()) return name.err();
-      if (!names.insert(name.value()).second) return fail("属性重复");
+      names.push_back({name.value(), {}});
       if (names.size() > xmlMaxAttributes) return fail("属性过多");
       xmlAttribute attribute{std::string(name.value()), {}};
       skipSpace();
@@ -404,18 +419,16 @@ class reader {
     std::string_view elementPrefix = prefixOf(e.name);
     if (elementPrefix == "xmlns") return fail("元素名不能用 xmlns 前缀：" + e.name);
     if (!elementPrefix.empty() && !uriOf(elementPrefix)) return fail("前缀未声明：" + e.name);
-    std::unordered_set<std::string>& expanded = expandedNames_;
-    if (!expanded.empty()) expanded.clear();
+    std::vector<namePair>& expanded = names_;
+    expanded.clear();
     for (const xmlAttribute& a : e.attributes) {
       std::string_view prefix = prefixOf(a.name);
       if (prefix.empty() || prefix == "xmlns") continue;
       std::optional<std::string_view> uri = uriOf(prefix);
       if (!uri) return fail("前缀未声明：" + a.name);
-      std::string key(*uri);
-      key += ' ';  // no URI holds a space
-      key += localName(a.name);
-      if (!expanded.insert(std::move(key)).second) return fail("属性的扩展名重复：" + a.name);
+      expanded.push_back({*uri, localName(a.name)});
     }
+    if (hasDuplicate(expanded)) return fail("属性的扩展名重复");
     return {};
   }
 
@@ -424,8 +437,7 @@ class reader {
   // Made once per parse and reused by every element.
   std::vector<xmlNode> pending_;
   xmlBindingStack bindings_;
-  std::unordered_set<std::string_view> attributeNames_;
-  std::unordered_set<std::string> expandedNames_;
+  std::vector<namePair> names_;  // an element's attribute names, or its expanded ones
 };
 
 }  // namespace

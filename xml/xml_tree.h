@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "base/error.h"
@@ -71,8 +70,8 @@ xmlNameMap xmlAttributesInScope(const xmlScope& scope);
 xmlNameMap namespaceDeclarations(const xmlNode& element);
 
 // The namespace bindings in scope while a tree is walked from the top down: an element's
-// declarations are pushed when it is entered and popped when it is left, so that a lookup costs
-// the same at any depth. It holds views: what is pushed must outlive its pop.
+// declarations are pushed when it is entered and popped when it is left, so that a lookup does
+// not depend on the depth. It holds views: what is pushed must outlive its pop.
 class xmlBindingStack {
  public:
   void push(std::string_view prefix, std::string_view uri) { bound_[prefix].push_back(uri); }
@@ -83,7 +82,7 @@ class xmlBindingStack {
   std::optional<std::string_view> find(std::string_view prefix) const;
 
  private:
-  std::unordered_map<std::string_view, std::vector<std::string_view>> bound_;
+  std::map<std::string_view, std::vector<std::string_view>, std::less<>> bound_;
 };
 
 std::string_view localName(std::string_view qualifiedName);

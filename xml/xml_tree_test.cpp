@@ -40,6 +40,8 @@ TEST(XmlTree, RefusesWhatTheFormatNeverHolds) {
     return e + "/>";
   };
   EXPECT_TRUE(parseXml(withAttributes(xmlMaxAttributes)).ok());
+  // One local name in two namespaces, and one namespace with two local names, are two names.
+  EXPECT_TRUE(parseXml("<a xmlns:p='urn:x' xmlns:q='urn:y' p:a='1' q:a='2' a='3' p:b=''/>").ok());
   const std::string bad[] = {
       "",
       "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>",
@@ -50,6 +52,8 @@ TEST(XmlTree, RefusesWhatTheFormatNeverHolds) {
       "<a>",
       "<a/><b/>",
       "<a x=\"1\" x=\"2\"/>",
+      "<a y='' x=\"1\" z='' x=\"2\"/>",
+      "<a xmlns:p='urn:x' xmlns:q='urn:x' p:a='1' q:a='2'/>",
       "<a x=1/>",
       "<a x=\"<\"/>",
       "<p:a/>",
