@@ -51,9 +51,11 @@ void annotateMainWindow() {
   if (mainWindowAnnotated() || userInterface.window == nullptr) return;
   // The main window first: the others are annotated only once it is.
   annotate(userInterface.window, PROPID_ACC_ROLE, LONG{ROLE_SYSTEM_DIALOG});
-  for (HWND line : {userInterface.status, userInterface.detail, userInterface.warning}) {
+  for (HWND line : {userInterface.status, userInterface.detail}) {
     if (line != nullptr) annotate(line, liveSettingProperty, liveSettingOf(line));
   }
+  for (const noticeRecord& notice : userInterface.notices)
+    annotate(notice.control, liveSettingProperty, liveSettingOf(notice.control));
   annotateGuideButton();
 }
 

@@ -26,6 +26,8 @@ palette brandPalette() {
   p.link = colour::link;
   p.sitePressedFill = colour::sitePressed;
   p.sitePressedText = colour::link;
+  p.framedNotices = false;
+  p.noticeFrame = colour::notice;
   return p;
 }
 
@@ -60,6 +62,8 @@ palette contrastPalette(const std::function<COLORREF(int index)>& systemColour) 
   p.link = buttonText;
   p.sitePressedFill = highlight;
   p.sitePressedText = highlightText;
+  p.framedNotices = true;
+  p.noticeFrame = windowText;
   return p;
 }
 

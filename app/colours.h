@@ -25,6 +25,9 @@ struct palette {
   COLORREF actionDisabledFill, actionDisabledText;
   COLORREF link;  // the site button's and the launch-picture button's captions
   COLORREF sitePressedFill, sitePressedText;
+  // A frame around each notice box, in noticeFrame; only under a contrast theme.
+  bool framedNotices;
+  COLORREF noticeFrame;
 };
 
 // The fixed colours of the window's design.

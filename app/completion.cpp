@@ -3,40 +3,86 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <numeric>
+#include <string>
 
-#include "app/announce.h"
 #include "app/controls.h"
 #include "app/launch_guide.h"
+#include "app/notices.h"
 #include "app/texts.h"
 #include "app/user_interface.h"
 #include "app/window_constants.h"
 #include "app/window_frame.h"
+#include "base/handles.h"
 
 namespace pel {
 
 namespace {
-constexpr int32_t warningAllowance = 44;
 constexpr int32_t tallestWithPicture = 512;
 constexpr int32_t footerRowOffset = 54;  // footer buttons sit this far above the bottom
 constexpr int32_t contentTop = 218;
 constexpr int32_t maxPictureWidth = 412;
 constexpr int32_t captionBand = 28;
 constexpr int32_t minPictureHeight = 50;
+// A notice's box adds 8 units above its text and 4 below, and 10 more separate it from what
+// follows: a one-line notice (22 units) takes 44.
+constexpr int32_t noticeBoxExtra = 12;
+constexpr int32_t noticeGap = 10;
+constexpr int32_t noticeTextTop = 8;
+constexpr int32_t oneLineNotice = 22;
+constexpr int32_t noticeTextWidth = 390;
+
+int32_t allowance(int32_t textHeight) {
+  return textHeight + noticeBoxExtra + noticeGap;
+}
 }  // namespace
 
 completionLayout planCompletion(int32_t availableHeight, int32_t pictureWidth,
-                                int32_t pictureHeight, bool warning) {
+                                int32_t pictureHeight, const std::vector<int32_t>& noticeHeights,
+                                int32_t lineHeight) {
   const bool picture = pictureWidth > 0 && pictureHeight > 0;
-  const int32_t a = warning ? warningAllowance : 0;
+  completionLayout plan;
+
+  // The notices take the room the work area has beyond the start view's height; the first one
+  // always has its box.
+  const int32_t room = noticeHeights.empty() ? 0
+                                             : std::max(availableHeight - startHeight,
+                                                        allowance(noticeHeights.front()));
+  const int32_t wanted = std::accumulate(noticeHeights.begin(), noticeHeights.end(), 0,
+                                         [](int32_t sum, int32_t h) { return sum + allowance(h); });
+  size_t boxed = noticeHeights.size();
+  int32_t overflowHeight = 0;
+  if (wanted > room) {
+    // The scrolling box shows at least two lines.
+    const int32_t smallestOverflow = oneLineNotice + lineHeight;
+    int32_t used = 0;
+    boxed = 0;
+    while (boxed < noticeHeights.size() &&
+           used + allowance(noticeHeights[boxed]) + allowance(smallestOverflow) <= room) {
+      used += allowance(noticeHeights[boxed]);
+      ++boxed;
+    }
+    overflowHeight = std::max(room - used - noticeBoxExtra - noticeGap, smallestOverflow);
+  }
+  int32_t y = contentTop;
+  for (size_t i = 0; i < boxed; ++i) {
+    plan.boxed.push_back({y + noticeTextTop, noticeHeights[i]});
+    y += allowance(noticeHeights[i]);
+  }
+  if (overflowHeight > 0) {
+    plan.overflow = {y + noticeTextTop, overflowHeight};
+    y += allowance(overflowHeight);
+  }
+  const int32_t a = y - contentTop;
+
   const int32_t base = startHeight + a;
   const int32_t cap = (picture ? tallestWithPicture : startHeight) + a;
-  completionLayout plan;
   // The base wins over the available room: the window never gets shorter than the start view.
   plan.height = std::min(std::max(availableHeight, base), cap);
   if (!picture) return plan;
 
-  const int32_t room = plan.height - a - 326;  // units left for the picture itself
-  if (room < minPictureHeight) {
+  const int32_t e = plan.height - a - 326;  // units left for the picture itself
+  if (e < minPictureHeight) {
     plan.guide = completionLayout::guideKind::small;
     plan.guideX = 143;
     plan.guideY = plan.height - footerRowOffset;
@@ -44,7 +90,7 @@ completionLayout planCompletion(int32_t availableHeight, int32_t pictureWidth,
     plan.guideHeight = 38;
     return plan;
   }
-  const int32_t pw = std::min(room * pictureWidth / pictureHeight, maxPictureWidth);
+  const int32_t pw = std::min(e * pictureWidth / pictureHeight, maxPictureWidth);
   const int32_t ph = pictureHeight * pw / pictureWidth;
   plan.guide = completionLayout::guideKind::large;
   plan.guideX = (clientWidth - pw) / 2;
@@ -54,7 +100,43 @@ completionLayout planCompletion(int32_t availableHeight, int32_t pictureWidth,
   return plan;
 }
 
-void expandCompletion(bool scriptPermissionOff) {
+completionLayout planCompletion(int32_t availableHeight, int32_t pictureWidth,
+                                int32_t pictureHeight, bool warning) {
+  return planCompletion(availableHeight, pictureWidth, pictureHeight,
+                        warning ? std::vector<int32_t>{oneLineNotice} : std::vector<int32_t>{},
+                        oneLineNotice);
+}
+
+namespace {
+
+// The height in units of each notice's text wrapped to the width of its control, and of one line.
+std::vector<int32_t> noticeHeights(const std::vector<std::wstring>& texts, int32_t& lineHeight) {
+  std::vector<int32_t> heights;
+  lineHeight = oneLineNotice;
+  if (texts.empty()) return heights;
+  HDC dc = GetDC(userInterface.window);
+  if (dc == nullptr) return std::vector<int32_t>(texts.size(), oneLineNotice);
+  {
+    selectedObject font(dc, userInterface.fonts.normal.get());
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    const int32_t dpi = userInterface.dpi;
+    // Rounded up: scaled() of it is never less than the pixels measured.
+    lineHeight = (metrics.tmHeight * 96 + dpi - 1) / dpi;
+    for (const std::wstring& text : texts) {
+      const std::wstring wrapped = wrapToWidth(dc, text, scaled(noticeTextWidth));
+      const int32_t lines =
+          1 + static_cast<int32_t>(std::count(wrapped.begin(), wrapped.end(), L'\n'));
+      heights.push_back(oneLineNotice + (lines - 1) * lineHeight);
+    }
+  }
+  ReleaseDC(userInterface.window, dc);
+  return heights;
+}
+
+}  // namespace
+
+void expandCompletion(bool scriptPermissionOff, const hostFindings& host) {
   userInterface.guide = loadGuide();
   const guideImage& image = userInterface.guide;
   const bool picture = !image.pixels.empty();
@@ -66,8 +148,11 @@ void expandCompletion(bool scriptPermissionOff) {
   const int32_t overhead = (start.bottom - start.top) - scaled(startHeight);
   const int32_t available = (areaHeight - overhead) * 96 / userInterface.dpi;
 
+  const std::vector<std::wstring> notices = noticeTexts(scriptPermissionOff, host);
+  int32_t lineHeight = oneLineNotice;
+  const std::vector<int32_t> heights = noticeHeights(notices, lineHeight);
   const completionLayout plan = planCompletion(available, picture ? image.width : 0,
-                                               picture ? image.height : 0, scriptPermissionOff);
+                                               picture ? image.height : 0, heights, lineHeight);
   userInterface.height = plan.height;
   const rect outer = frame(plan.height);
   const int32_t outerWidth = outer.right - outer.left;
@@ -80,10 +165,7 @@ void expandCompletion(bool scriptPermissionOff) {
   MoveWindow(userInterface.window, area.left + (areaWidth - outerWidth) / 2,
              area.top + (areaHeight - outerHeight) / 2, outerWidth, outerHeight, TRUE);
 
-  if (scriptPermissionOff) {
-    userInterface.warning = child(L"STATIC", text::warningNotice, SS_LEFT, 0, 39, 226, 390, 22,
-                                  userInterface.fonts.normal.get());
-  }
+  showNotices(notices, plan, scriptPermissionOff);
   if (plan.guide == completionLayout::guideKind::small) {
     userInterface.guideButton =
         child(L"BUTTON", text::guideButtonSmall, WS_TABSTOP, guideButtonId, plan.guideX,
@@ -96,10 +178,9 @@ void expandCompletion(bool scriptPermissionOff) {
 
   InvalidateRect(userInterface.window, nullptr, TRUE);
   InvalidateRect(userInterface.site, nullptr, FALSE);
-  if (userInterface.warning != nullptr) {
-    InvalidateRect(userInterface.warning, nullptr, TRUE);
-    UpdateWindow(userInterface.warning);
-    announceChange(userInterface.warning);
+  for (const noticeRecord& notice : userInterface.notices) {
+    InvalidateRect(notice.control, nullptr, TRUE);
+    UpdateWindow(notice.control);
   }
 }
 

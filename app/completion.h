@@ -1,24 +1,49 @@
 // The completion view: after a successful install the main window grows, moves its footer
-// buttons down, may show the warning notice and shows the launch picture in a button.
+// buttons down, shows the notices and shows the launch picture in a button.
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "install/install_types.h"
 
 namespace pel {
+
+// One notice's text control in 96-DPI units; its box reaches 8 units above and 4 below it and
+// spans x 28 to 440.
+struct noticeSlot {
+  int32_t y = 0;
+  int32_t height = 0;
+};
 
 // Where the completion view puts things, all in 96-DPI units.
 struct completionLayout {
   int32_t height = 0;  // the new client height
   enum class guideKind { none, small, large } guide = guideKind::none;
   int32_t guideX = 0, guideY = 0, guideWidth = 0, guideHeight = 0;
+  // The first notices, each in a box of its own, in order.
+  std::vector<noticeSlot> boxed;
+  // The notices after those, together in one scrolling box; a height of 0 when there are none.
+  noticeSlot overflow;
 };
 
-// The layout for a work area `availableHeight` units high (the client height that fits),
-// a picture of pictureWidth x pictureHeight pixels (0 x 0 for none) and the warning or not.
+// The layout for a work area `availableHeight` units high (the client height that fits), a
+// picture of pictureWidth x pictureHeight pixels (0 x 0 for none) and notices whose texts are
+// `noticeHeights` units high (22 for one line, `lineHeight` more for each further line). Notices
+// come before the picture: the picture shrinks, then becomes the small button, and only notices
+// that still do not fit share the scrolling box. On a work area too small for even the first
+// notice and that box, all notices share the box, of two lines at least; the notice about
+// unchanged settings alone keeps its box. The window is then taller than the work area, as the
+// bare completion view is on one shorter than the start view.
+completionLayout planCompletion(int32_t availableHeight, int32_t pictureWidth,
+                                int32_t pictureHeight, const std::vector<int32_t>& noticeHeights,
+                                int32_t lineHeight);
+// The same with at most the one-line notice about unchanged settings.
 completionLayout planCompletion(int32_t availableHeight, int32_t pictureWidth,
                                 int32_t pictureHeight, bool warning);
 
-// Builds the completion view on the main window; scriptPermissionOff shows the warning notice.
-void expandCompletion(bool scriptPermissionOff);
+// Builds the completion view on the main window: scriptPermissionOff shows the notice about
+// unchanged settings, and `host` the notices about what stands between the panel and the host.
+void expandCompletion(bool scriptPermissionOff, const hostFindings& host = {});
 
 }  // namespace pel

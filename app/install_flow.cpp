@@ -8,6 +8,7 @@
 #include "app/announce.h"
 #include "app/completion.h"
 #include "app/held_keys.h"
+#include "app/outside_text.h"
 #include "app/texts.h"
 #include "app/user_interface.h"
 #include "app/window_constants.h"
@@ -73,6 +74,7 @@ void startInstall() {
   }
   userInterface.busy = true;
   keysMustBeReleased();
+  userInterface.installStarted = true;
   // A logoff or shutdown asks first (WM_QUERYENDSESSION, refused while busy); this is the reason
   // Windows shows the user meanwhile.
   userInterface.services.createShutdownBlock(userInterface.window, text::shutdownBlocked);
@@ -120,8 +122,10 @@ void finishInstall() {
                 MB_OK | MB_ICONWARNING);
   } else {
     changeText(userInterface.status, text::succeededStatus);
-    changeText(userInterface.detail, text::succeededDetail);
-    expandCompletion(outcome->scriptPermissionOff);
+    // The menu entry comes from the panel's manifest and may hold "&", which the detail line
+    // would take for a mnemonic prefix.
+    changeText(userInterface.detail, withAmpersandsDoubled(text::succeededDetail).c_str());
+    expandCompletion(outcome->scriptPermissionOff, outcome->host);
     annotateGuideButton();
     setAction(text::succeededAction, true);
   }

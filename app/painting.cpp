@@ -22,6 +22,14 @@ struct bar {
 // The brand mark's two L shapes, each the point mirror of the other.
 constexpr bar brandBars[] = {{40, 48, 4, 22}, {40, 66, 14, 4}, {54, 48, 14, 4}, {64, 48, 4, 22}};
 
+bool isNotice(HWND control) {
+  if (control == userInterface.warning) return true;
+  for (const noticeRecord& notice : userInterface.notices) {
+    if (notice.control == control) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void rounded(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t corner,
@@ -45,8 +53,23 @@ void paintBackground(HDC dc) {
     fill(dc, 0, scaled(height - footerHeight), width, scaled(height - footerHeight + 1),
          separator.get());
   }
-  if (userInterface.warning != nullptr) {
-    rounded(dc, scaled(28), scaled(218), scaled(440), scaled(252), scaled(10), colours.notice);
+  auto noticeBox = [&](int32_t top, int32_t bottom) {
+    const int32_t left = scaled(28), right = scaled(440), corner = scaled(10);
+    if (!colours.framedNotices) {
+      rounded(dc, left, scaled(top), right, scaled(bottom), corner, colours.notice);
+      return;
+    }
+    // Under a contrast theme the notice's face may be the page's own colour: a frame in the
+    // window-text colour shows where the box is.
+    const int32_t line = scaled(1);
+    rounded(dc, left, scaled(top), right, scaled(bottom), corner, colours.noticeFrame);
+    rounded(dc, left + line, scaled(top) + line, right - line, scaled(bottom) - line, corner - line,
+            colours.notice);
+  };
+  if (!userInterface.notices.empty()) {
+    for (const noticeRecord& notice : userInterface.notices) noticeBox(notice.top, notice.bottom);
+  } else if (userInterface.warning != nullptr) {
+    noticeBox(218, 252);  // the notice about unchanged settings, alone in its place
   }
   rounded(dc, scaled(28), scaled(34), scaled(80), scaled(86), scaled(14), colours.brand);
   uniqueGdiObject<HBRUSH> bars(CreateSolidBrush(colours.brandBars));
@@ -107,7 +130,7 @@ void paintButton(const DRAWITEMSTRUCT& item) {
 
 HBRUSH staticColours(HDC dc, HWND control) {
   const palette& colours = userInterface.colours;
-  if (control == userInterface.warning && control != nullptr) {
+  if (control != nullptr && isNotice(control)) {
     SetTextColor(dc, colours.warningText);
     SetBkColor(dc, colours.notice);
     SetBkMode(dc, TRANSPARENT);

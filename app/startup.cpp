@@ -4,6 +4,7 @@
 #include "app/controls.h"
 #include "app/held_keys.h"
 #include "app/launch_guide.h"
+#include "app/start_survey.h"
 #include "app/texts.h"
 #include "app/user_interface.h"
 #include "app/window_constants.h"
@@ -151,6 +152,8 @@ int runSetup() {
   layout();
   ShowWindow(userInterface.window, SW_SHOWNORMAL);
   SetFocus(userInterface.action);
+  // The start view shows and is painted without waiting for the survey.
+  scheduleSurvey();
   runMessageLoop();
   teardown();
   return 0;

@@ -31,11 +31,41 @@ inline constexpr const wchar_t* succeededStatus = L"安装完成";
 inline constexpr const wchar_t* succeededDetail =
     L"请重启 AE，再从「窗口 → 扩展」打开下方扩展。\r\n" PEL_PANEL_MENU;
 inline constexpr const wchar_t* succeededAction = L"完成";
+// The start view's detail line once the survey has found an installed copy: what 安装 will do.
+// %s are versions, the installed copy's and then this installer's.
+inline constexpr const wchar_t* installedSame = L"已安装相同版本 %s，点击「安装」将重新安装。";
+inline constexpr const wchar_t* installedOlder = L"已安装 %s，点击「安装」将升级到 %s。";
+inline constexpr const wchar_t* installedNewer =
+    L"已安装较新的 %s，点击「安装」将换成较旧的 %s，较新的一份移入备份。";
+inline constexpr const wchar_t* installedUnreadable =
+    L"已安装的扩展无法识别，点击「安装」将替换它。";
+// The first line before those when the host's log refused the installed copy.
+inline constexpr const wchar_t* hostRefusedSignature =
+    L"AE 上次报告本扩展的签名校验失败，重新安装即可修复。";
+inline constexpr const wchar_t* hostRefusedManifest =
+    L"AE 上次报告无法读取本扩展的清单，重新安装即可修复。";
 // Shown by Windows beside the window while an install holds up a logoff or shutdown.
 inline constexpr const wchar_t* shutdownBlocked = L"正在安装 Pelmora，请稍候完成后再注销或关机";
 
 // The completion view and the launch picture.
 inline constexpr const wchar_t* warningNotice = L"安装成功，但一些设置未更改，建议关闭AE后再安装";
+// Notices after a success about what stands between the panel and the host. Versions, ranges and
+// folders come from outside.
+// %s: the host versions found, then the range the panel accepts.
+inline constexpr const wchar_t* hostsOutOfRange =
+    L"本机的 AE %s 不在本扩展支持的版本范围 %s 内，AE 不会加载本扩展。请安装或升级到范围内的 AE "
+    L"版本。";
+inline constexpr const wchar_t* hostVersionSeparator = L"、";
+// %s: the folder, its version, the version just installed.
+inline constexpr const wchar_t* winnerSystemWide =
+    L"%s 中有本扩展的 %s 版，AE 会加载它而不是刚安装的 %s "
+    L"版。这是供所有用户使用的副本，删除它需要管理员权限；删除后请重启 AE。";
+inline constexpr const wchar_t* winnerLink =
+    L"%s 是指向本扩展 %s 版的链接，AE 会加载它而不是刚安装的 %s "
+    L"版。删除这个链接（它指向的文件不受影响）后请重启 AE。";
+inline constexpr const wchar_t* winnerDebugCopy =
+    L"%s 是本扩展 %s 版的开发副本（含 .debug 文件），AE 会加载它而不是刚安装的 %s "
+    L"版。不再需要时请把它移出扩展文件夹，然后重启 AE。";
 inline constexpr const wchar_t* guideButtonLarge = L"点击放大启动图";
 inline constexpr const wchar_t* guideButtonSmall = L"放大启动图";
 inline constexpr const wchar_t* guideWindowTitle = L"Pelmora 启动方式";

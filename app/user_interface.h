@@ -25,6 +25,14 @@ struct fontSet {
   uniqueGdiObject<HFONT> strong;
 };
 
+// A notice of the completion view: its control and the box painted behind it, in 96-DPI units
+// from x 28 to 440.
+struct noticeRecord {
+  HWND control = nullptr;
+  int32_t top = 0;
+  int32_t bottom = 0;
+};
+
 struct userInterfaceRecord {
   HWND window = nullptr;
   HINSTANCE instance = nullptr;
@@ -35,8 +43,9 @@ struct userInterfaceRecord {
   HWND detail = nullptr;
   HWND action = nullptr;
   HWND site = nullptr;
-  HWND guideButton = nullptr;        // exists only in the completion view
-  HWND warning = nullptr;            // exists only in the completion view
+  HWND guideButton = nullptr;         // exists only in the completion view
+  HWND warning = nullptr;             // the notice about unchanged settings, if shown
+  std::vector<noticeRecord> notices;  // every notice of the completion view, the warning included
   HWND lastFocus = nullptr;          // the control that had the focus when the window went inactive
   palette colours = brandPalette();  // what the three brushes and all painting use
   uniqueGdiObject<HBRUSH> pageBrush;
@@ -53,7 +62,8 @@ struct userInterfaceRecord {
   // Enter (bit 1) and Space (bit 2) when pressed anew since the view last changed: only then may
   // their release still act (app/held_keys.cpp).
   unsigned keysDown = 0;
-  std::wstring actionLabel;  // what paintButton draws on the action button
+  bool installStarted = false;  // 安装 was pressed: the survey's findings are no longer shown
+  std::wstring actionLabel;     // what paintButton draws on the action button
   guideImage guide;
   resultQueue result;
   installOptions options;

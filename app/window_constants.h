@@ -23,6 +23,10 @@ inline constexpr int siteId = 102;
 inline constexpr int guideButtonId = 103;
 // Posted by the install worker once its result is in the queue; it carries nothing itself.
 inline constexpr UINT completionMessage = WM_APP + 1;
+// Posted by the survey thread once its findings are ready; it carries nothing itself.
+inline constexpr UINT surveyMessage = WM_APP + 2;
+// The timer whose message starts the survey once the start view has been painted.
+inline constexpr UINT_PTR surveyTimer = 1;
 
 inline constexpr const wchar_t* siteAddress = L"https://www.tovane.com/pelmora";
 

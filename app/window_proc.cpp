@@ -5,6 +5,7 @@
 #include "app/install_flow.h"
 #include "app/launch_guide.h"
 #include "app/painting.h"
+#include "app/start_survey.h"
 #include "app/user_interface.h"
 #include "app/window_constants.h"
 
@@ -100,6 +101,15 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case completionMessage:
       finishInstall();
       return 0;
+    case surveyMessage:
+      receiveSurvey();
+      return 0;
+    case WM_TIMER:
+      if (wParam == surveyTimer) {
+        startSurvey();
+        return 0;
+      }
+      break;
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }

@@ -6,6 +6,7 @@
 #include "app/com_apartment.h"
 #include "app/window_constants.h"
 #include "base/system_library.h"
+#include "install/host_survey.h"
 #include "install/install_transaction.h"
 
 namespace pel {
@@ -68,6 +69,7 @@ bool highContrastOn() {
 windowServices realWindowServices() {
   windowServices services;
   services.install = [](const installOptions& options) { return install(options); };
+  services.survey = [](const installOptions& options) { return surveyBeforeInstall(options); };
   services.postMessage = PostMessageW;
   services.createShutdownBlock = ShutdownBlockReasonCreate;
   services.destroyShutdownBlock = ShutdownBlockReasonDestroy;

@@ -1,11 +1,11 @@
 // What the window reaches outside its own thread and its own windows, in one record of
-// replaceable calls: the install that the worker runs, the hand-over and the shutdown block, the
-// maker's site, the monitor the user started from and the one the window is on, what assistive
-// technology is told (WinEvents and accessibility annotations) and the system's colour scheme. The
-// window record holds one (`userInterface.services`); a test puts its own install there, so that no
-// window test can reach the real engine, and fakes the calls that it cannot bring about (a post
-// that fails while the message queue is full, a second monitor, a high-contrast theme) or that
-// Wine lacks (shutdown-block reasons).
+// replaceable calls: the install that the worker runs, the survey before it, the hand-over and the
+// shutdown block, the maker's site, the monitor the user started from and the one the window is
+// on, what assistive technology is told (WinEvents and accessibility annotations) and the system's
+// colour scheme. The window record holds one (`userInterface.services`); a test puts its own
+// install there, so that no window test can reach the real engine, and fakes the calls that it
+// cannot bring about (a post that fails while the message queue is full, a second monitor, a
+// high-contrast theme) or that Wine lacks (shutdown-block reasons).
 #pragma once
 
 #include <windows.h>
@@ -34,6 +34,8 @@ struct accessibleAnnotation {
 struct windowServices {
   // Runs on the worker thread; must not touch a window.
   std::function<installResult(const installOptions& options)> install;
+  // Runs on the survey thread while the start view shows; must not touch a window.
+  std::function<surveyFindings(const installOptions& options)> survey;
   // Posts a message to a window's queue; FALSE while the queue is full.
   std::function<BOOL(HWND window, UINT message, WPARAM wParam, LPARAM lParam)> postMessage;
   // Keeps a logoff or shutdown waiting with the reason shown beside the window, and ends that.
@@ -64,8 +66,8 @@ struct windowServices {
   std::function<COLORREF(int index)> systemColour;
 };
 
-// Every call the real one: the install engine's `install` in the real environment and the
-// platform's calls.
+// Every call the real one: the install engine's `install` and `surveyBeforeInstall` in the real
+// environment and the platform's calls.
 windowServices realWindowServices();
 
 }  // namespace pel

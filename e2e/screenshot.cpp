@@ -128,4 +128,64 @@ error saveScreenshot(const RECT& area, const std::wstring& path) {
   return err;
 }
 
+error saveWindowPainting(HWND window, const std::wstring& path) {
+  RECT client{};
+  if (!GetClientRect(window, &client)) return lastError();
+  const int width = client.right;
+  const int height = client.bottom;
+  HDC memory = CreateCompatibleDC(nullptr);
+  if (memory == nullptr) return lastError();
+  scopeGuard deleteMemory{[&] { DeleteDC(memory); }};
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  uniqueGdiObject<HBITMAP> bitmap(
+      CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!bitmap) return lastError();
+  {
+    selectedObject selected(memory, bitmap.get());
+    SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory), 0);
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+      if (!IsWindowVisible(child)) continue;
+      RECT r{};
+      GetWindowRect(child, &r);
+      MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+      // Each control into a bitmap of its own size: the controls clip to their client
+      // rectangle in device coordinates, so they must be painted at the device origin.
+      const int w = r.right - r.left;
+      const int h = r.bottom - r.top;
+      HDC own = CreateCompatibleDC(memory);
+      uniqueGdiObject<HBITMAP> ownBitmap(CreateCompatibleBitmap(memory, w, h));
+      if (own == nullptr || !ownBitmap) {
+        if (own != nullptr) DeleteDC(own);
+        continue;
+      }
+      {
+        selectedObject ownSelected(own, ownBitmap.get());
+        BitBlt(own, 0, 0, w, h, memory, r.left, r.top, SRCCOPY);
+        // Non-client parts (an edit control's scroll bar) first, then the client area, which
+        // static controls and buttons draw only for WM_PRINTCLIENT.
+        SendMessageW(child, WM_PRINT, reinterpret_cast<WPARAM>(own), PRF_NONCLIENT);
+        SendMessageW(child, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(own), PRF_CLIENT);
+        BitBlt(memory, r.left, r.top, w, h, own, 0, 0, SRCCOPY);
+      }
+      DeleteDC(own);
+    }
+  }
+  GdiFlush();
+  std::vector<uint8_t> pixels(static_cast<const uint8_t*>(bits),
+                              static_cast<const uint8_t*>(bits) + size_t(width) * height * 4);
+  for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 0xFF;
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  error err = encodePng(pixels, width, height, path);
+  if (SUCCEEDED(com)) CoUninitialize();
+  return err;
+}
+
 }  // namespace pel::e2e

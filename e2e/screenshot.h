@@ -17,4 +17,9 @@ RECT boundsOf(std::initializer_list<HWND> windows);
 // file at `path` (replaced when it exists).
 [[nodiscard]] error saveScreenshot(const RECT& area, const std::wstring& path);
 
+// Saves what `window` paints in its client area, with each child control painted on top where it
+// sits, as a PNG file at `path`: the window is asked to paint into a memory bitmap (WM_ERASEBKGND
+// and WM_PRINT), so that a window larger than the screen is pictured whole.
+[[nodiscard]] error saveWindowPainting(HWND window, const std::wstring& path);
+
 }  // namespace pel::e2e

@@ -296,7 +296,14 @@ TEST_F(SetupProgram, InstallsBacksUpRewritesPreferencesAndShowsTheCompletionView
   EXPECT_FALSE(ready.guideButton.has_value());
   RECT startClient{};
   GetClientRect(window, &startClient);
-  screenshot(L"01-start", {window});
+  // The copy under the panel's older folder name has a manifest that no reader accepts.
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        return childStartingWith(window, L"Static",
+                                 L"已安装的扩展无法识别，点击「安装」将替换它。") != nullptr;
+      },
+      20s));
+  screenshot(L"01-start-unreadable-copy", {window});
 
   const windowState done = install(window, L"02-installing");
   ASSERT_EQ(done.status, succeededStatus) << shownError(window).c_str();
@@ -477,20 +484,23 @@ struct siteRecorder {
       L"\"" + programFile(L"e2e_helper.exe") + L"\" record \"" + widen(record) + L"\" \"%1\""};
 };
 
-// The window loads the shell, the imaging component and bcrypt only when a button needs them, so
-// none is in the process at start; the site button still opens the maker's site through the
-// shell.
+// The window loads the imaging component and bcrypt only when a button needs them, so neither is
+// in the process at start; the site button opens the maker's site through the shell. The shell
+// itself may be there by then: once the start view has been painted, the look at the profile
+// before an install finds the system extension folders through it, for the checks after the
+// install (that none of these is imported, which would load them before the window shows, is
+// what scripts/CMakeLists.txt checks).
 // (ole32 is not looked for: the system's input-method support loads it for every window thread,
 // Wine's imm32 as Windows' text services do. scripts/CMakeLists.txt checks that it is not
 // imported.) Windows hands the address to the user's browser; here the https association of this
 // Wine prefix points at the helper, which writes down what it was given.
-TEST_F(SetupProgram, LoadsTheShellOnlyWhenTheSiteButtonOpensTheSite) {
+TEST_F(SetupProgram, LoadsNoImagingOrBcryptAtStartAndOpensTheSiteThroughTheShell) {
   std::optional<childProcess> process;
   HWND window = nullptr;
   ASSERT_NO_FATAL_FAILURE(start(process, window));
   const std::vector<std::wstring> modules = loadedModules(process->id());
   ASSERT_EQ(std::count(modules.begin(), modules.end(), L"user32.dll"), 1);
-  for (const wchar_t* deferred : {L"shell32.dll", L"windowscodecs.dll", L"bcrypt.dll"}) {
+  for (const wchar_t* deferred : {L"windowscodecs.dll", L"bcrypt.dll"}) {
     EXPECT_EQ(std::count(modules.begin(), modules.end(), deferred), 0)
         << "loaded at start: " << deferred;
   }
@@ -689,6 +699,224 @@ TEST_F(SetupProgram, AnotherInstallerHoldingTheLockStopsTheInstallUntilItEnds) {
   ASSERT_EQ(done.status, succeededStatus);
   expectExtensionInstalled();
   finish(*process, window);
+}
+
+// --- what the installer sees of the host and of other copies
+
+// A manifest of our bundle at `version`, as another install of the panel would have left it.
+std::string manifestAt(const std::string& version) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+         "<ExtensionManifest Version=\"6.0\" ExtensionBundleId=\"com.tovane.pelmora\" "
+         "ExtensionBundleVersion=\"" +
+         version +
+         "\" ExtensionBundleName=\"Pelmora\">\r\n"
+         "  <ExtensionList><Extension Id=\"com.tovane.pelmora.panel\" Version=\"" +
+         version +
+         "\"/></ExtensionList>\r\n"
+         "  <ExecutionEnvironment><HostList><Host Name=\"AEFT\" Version=\"[13.0,99.9]\"/>"
+         "</HostList><LocaleList><Locale Code=\"All\"/></LocaleList><RequiredRuntimeList>"
+         "<RequiredRuntime Name=\"CSXS\" Version=\"6.0\"/></RequiredRuntimeList>"
+         "</ExecutionEnvironment>\r\n"
+         "  <DispatchInfoList><Extension Id=\"com.tovane.pelmora.panel\"><DispatchInfo>"
+         "<Resources><MainPath>./index.html</MainPath></Resources><UI><Type>Panel</Type>"
+         "<Menu>Pelmora</Menu></UI></DispatchInfo></Extension></DispatchInfoList>\r\n"
+         "</ExtensionManifest>\r\n";
+}
+
+// Every text the window's notices show, their line breaks and spaces left out (the window breaks
+// long lines where it must, at a space or elsewhere), so that a test can look for a folder name.
+std::wstring noticesShown(HWND window) {
+  std::wstring all;
+  for (const wchar_t* kind : {L"Static", L"Edit"}) {
+    for (HWND control : childrenOfClass(window, kind)) all += windowText(control) + L"\n";
+  }
+  std::erase_if(all, [](wchar_t c) { return c == L'\r' || c == L'\n' || c == L' '; });
+  return all;
+}
+std::wstring withoutSpaces(std::wstring text) {
+  std::erase(text, L' ');
+  return text;
+}
+
+// A folder made below a folder of the Wine prefix that the test must leave as it found it: the
+// outermost folder it had to make is removed again, with everything below it.
+class prefixFolder {
+ public:
+  explicit prefixFolder(const std::string& path) : path_(path) {
+    std::string at = path;
+    while (!test::exists(at)) {
+      outermost_ = at;
+      at = at.substr(0, at.find_last_of('\\'));
+    }
+    test::makeFolder(path);
+  }
+  ~prefixFolder() {
+    if (!outermost_.empty()) test::removeTree(outermost_);
+  }
+  prefixFolder(const prefixFolder&) = delete;
+  prefixFolder& operator=(const prefixFolder&) = delete;
+  const std::string& path() const { return path_; }
+  bool madeHere() const { return !outermost_.empty(); }
+
+ private:
+  std::string path_;
+  std::string outermost_;
+};
+
+TEST_F(SetupProgram, WithNothingInstalledTheStartViewStaysAsItWas) {
+  std::optional<childProcess> process;
+  HWND window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(start(process, window));
+  // Time enough for the look at the profile to have ended: it found nothing to say.
+  Sleep(2000);
+  const windowState ready = stateOf(window);
+  EXPECT_EQ(ready.detail, readyDetail);
+  EXPECT_EQ(ready.texts.size(), 4u);
+  screenshot(L"01-start", {window});
+  SendMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(process->waitForExit(30s), std::optional<DWORD>(0));
+}
+
+TEST_F(SetupProgram, ASystemWideCopyWithAHigherVersionIsNamedInTheCompletionView) {
+  const prefixFolder copy(
+      "C:\\Program Files (x86)\\Common Files\\Adobe\\CEP\\extensions\\pelmora-e2e-system-copy");
+  ASSERT_TRUE(copy.madeHere()) << "left over from an earlier run: " << copy.path();
+  test::writeFile(joinPath(copy.path(), "CSXS\\manifest.xml"), manifestAt("9.1.0"));
+  std::optional<childProcess> process;
+  HWND window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(start(process, window));
+  const windowState done = install(window);
+  ASSERT_EQ(done.status, succeededStatus) << shownError(window).c_str();
+  const std::wstring notices = noticesShown(window);
+  EXPECT_NE(notices.find(withoutSpaces(widen(copy.path()))), std::wstring::npos) << narrow(notices);
+  EXPECT_NE(notices.find(L"9.1.0"), std::wstring::npos);
+  EXPECT_NE(notices.find(L"管理员"), std::wstring::npos) << "removing it needs an administrator";
+  screenshot(L"11-succeeded-system-copy-wins", {window});
+  finish(*process, window);
+}
+
+TEST_F(SetupProgram, AnEarlierCopyUnderAnotherFolderNameGoesIntoTheBackupFolder) {
+  const std::string byHand = joinPath(extensions_, "Pelmora_V4");
+  test::writeFile(joinPath(byHand, "CSXS\\manifest.xml"), manifestAt("4.0.0"));
+  test::writeFile(joinPath(byHand, "index.html"), "unpacked by hand");
+  // Another extension beside it stays where it is.
+  const std::string other = joinPath(extensions_, "com.example.other");
+  std::string otherManifest = manifestAt("1.0.0");
+  otherManifest.replace(otherManifest.find("com.tovane.pelmora"), 18, "com.example.others");
+  test::writeFile(joinPath(other, "CSXS\\manifest.xml"), otherManifest);
+  std::optional<childProcess> process;
+  HWND window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(start(process, window));
+  const windowState done = install(window);
+  ASSERT_EQ(done.status, succeededStatus) << shownError(window).c_str();
+  expectExtensionInstalled();
+  EXPECT_FALSE(test::exists(byHand));
+  EXPECT_TRUE(test::exists(joinPath(other, "CSXS\\manifest.xml")));
+  const std::string backup = onlyBackupFolder();
+  ASSERT_FALSE(backup.empty());
+  EXPECT_EQ(test::readFile(joinPath(backup, "Pelmora_V4\\index.html")),
+            std::optional<std::string>("unpacked by hand"));
+  EXPECT_EQ(test::readFile(joinPath(backup, "Pelmora_V4\\CSXS\\manifest.xml")),
+            std::optional<std::string>(manifestAt("4.0.0")));
+  finish(*process, window);
+}
+
+TEST_F(SetupProgram, AnInstalledHostOutOfRangeIsNamedAndNoHostGivesNoNotice) {
+  std::optional<childProcess> process;
+  HWND window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(start(process, window));
+  windowState done = install(window);
+  ASSERT_EQ(done.status, succeededStatus) << shownError(window).c_str();
+  // No host detected: nothing but the view's own texts.
+  EXPECT_EQ(childrenOfClass(window, L"Static").size(), 4u);
+  EXPECT_TRUE(childrenOfClass(window, L"Edit").empty());
+  finish(*process, window);
+
+  // The host's own record of an install, with its program in the folder it names.
+  test::temporaryFolder hostFolder("pelmora-host-12-");
+  test::writeFile(joinPath(hostFolder.path(), "AfterFX.exe"), "MZ");
+  const registryValueOverride installed(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Adobe\\After Effects\\12.0",
+                                        L"InstallPath", widen(hostFolder.path()) + L"\\");
+  ASSERT_TRUE(installed.ok());
+  ASSERT_NO_FATAL_FAILURE(start(process, window));
+  done = install(window);
+  ASSERT_EQ(done.status, succeededStatus) << shownError(window).c_str();
+  const std::wstring notices = noticesShown(window);
+  EXPECT_NE(notices.find(L"AE12.0不在本扩展支持的版本范围[13.0,99.9]内"), std::wstring::npos)
+      << narrow(notices);
+  screenshot(L"12-succeeded-host-out-of-range", {window});
+  finish(*process, window);
+}
+
+TEST_F(SetupProgram, TheHostLoggingASignatureErrorAfterTheInstallIsReportedOnTheNextStart) {
+  test::temporaryFolder temporary("pelmora-temp-");
+  const std::wstring environment = environmentWith({{L"AppData", widen(appData_)},
+                                                    {L"TEMP", widen(temporary.path())},
+                                                    {L"TMP", widen(temporary.path())}});
+  std::optional<childProcess> process;
+  HWND window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(start(process, window, programPath(), environment));
+  const windowState done = install(window);
+  ASSERT_EQ(done.status, succeededStatus) << shownError(window).c_str();
+  finish(*process, window);
+
+  // The host writes its times in local time, to the millisecond.
+  Sleep(1500);
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  char stamp[32];
+  snprintf(stamp, sizeof(stamp), "%04u-%02u-%02u %02u:%02u:%02u:%03u", now.wYear, now.wMonth,
+           now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
+  test::writeFile(joinPath(temporary.path(), "CEP12-AEFT.log"),
+                  std::string(stamp) +
+                      " : ERROR Signature verification failed for extension "
+                      "com.tovane.pelmora.panel\r\n");
+  ASSERT_NO_FATAL_FAILURE(start(process, window, programPath(), environment));
+  HWND detail = nullptr;
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        detail = childStartingWith(window, L"Static", L"AE 上次报告本扩展的签名校验失败");
+        return detail != nullptr;
+      },
+      20s));
+  if (detail != nullptr) {
+    EXPECT_EQ(windowText(detail),
+              L"AE 上次报告本扩展的签名校验失败，重新安装即可修复。\r\n"
+              L"已安装相同版本 5.0.0，点击「安装」将重新安装。");
+  }
+  screenshot(L"13-start-host-refused-signature", {window});
+  SendMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(process->waitForExit(30s), std::optional<DWORD>(0));
+}
+
+TEST_F(SetupProgram, ANewerInstalledCopyIsNamedOnTheStartViewBeforeAnythingChanges) {
+  const std::string installed = joinPath(extensions_, "com.tovaneae.pelmora");
+  test::writeFile(joinPath(installed, "CSXS\\manifest.xml"), manifestAt("9.0.0"));
+  test::writeFile(joinPath(installed, "index.html"), "the newer panel");
+  const std::map<std::string, std::string> before = test::filesBelow(appData_);
+  std::optional<childProcess> process;
+  HWND window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(start(process, window));
+  HWND detail = nullptr;
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        detail = childStartingWith(window, L"Static", L"已安装较新的");
+        return detail != nullptr;
+      },
+      20s));
+  if (detail != nullptr) {
+    // Our version as the panel's manifest writes it (5.0.0; 5.0.0.0 where the build knows only
+    // the four-number program version).
+    const std::wstring shown = windowText(detail);
+    EXPECT_TRUE(shown.starts_with(L"已安装较新的 9.0.0，点击「安装」将换成较旧的 5.0.0"))
+        << narrow(shown);
+    EXPECT_TRUE(shown.ends_with(L"，较新的一份移入备份。")) << narrow(shown);
+  }
+  screenshot(L"14-start-newer-installed", {window});
+  EXPECT_EQ(test::filesBelow(appData_), before) << "the look changes nothing";
+  EXPECT_EQ(csxsKeys::record(), keysBefore_);
+  SendMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(process->waitForExit(30s), std::optional<DWORD>(0));
 }
 
 }  // namespace

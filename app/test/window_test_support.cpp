@@ -23,10 +23,15 @@ namespace {
 installResult refuseInstall(const installOptions&) {
   return {newError("window tests install nothing"), false, {}};
 }
+// The real survey would read this user's extensions folder and the host's logs.
+surveyFindings surveyNothing(const installOptions&) {
+  return {};
+}
 }  // namespace
 
 void windowStateTest::SetUp() {
   userInterface.services.install = refuseInstall;
+  userInterface.services.survey = surveyNothing;
 }
 
 void windowStateTest::TearDown() {
@@ -36,6 +41,7 @@ void windowStateTest::TearDown() {
 void windowStateTest::resetBetweenCases() {
   resetUserInterface();
   userInterface.services.install = refuseInstall;
+  userInterface.services.survey = surveyNothing;
 }
 
 void resetUserInterface() {

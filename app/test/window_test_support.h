@@ -16,7 +16,7 @@ namespace pel::test {
 
 // A test that changes userInterface, its services included: the record is put back afterwards.
 // The install service is one that refuses, so that no window test can reach the real engine,
-// which would write to this user's profile and registry.
+// which would write to this user's profile and registry, and the survey finds nothing.
 class windowStateTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -1,0 +1,33 @@
+// The completion view's notices: their texts, and the one function that makes their controls.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/completion.h"
+#include "install/install_types.h"
+
+namespace pel {
+
+// The notices for a successful install, in the order shown: the unchanged settings, the hosts
+// out of the panel's range, then each copy that the host loads in place of ours.
+std::vector<std::wstring> noticeTexts(bool scriptPermissionOff, const hostFindings& host);
+
+// `text` with line breaks ("\r\n") put in so that every line fits `width` pixels in the font
+// selected into `dc`: after a space (which is dropped), after a backslash, or between two
+// characters of which one is wide (CJK), and inside a word only where nothing else serves.
+// Existing line breaks stay.
+std::wstring wrapToWidth(HDC dc, std::wstring_view text, int width);
+
+// Makes every notice control of the completion view, and nothing else does: a static control for
+// each of plan.boxed, in order, and one read-only edit control that scrolls, reached with Tab,
+// for the rest, each text wrapped for its control (wrapToWidth). The first
+// notice's control becomes `userInterface.warning` when `firstIsWarning`; every control and box
+// goes into `userInterface.notices`.
+void showNotices(const std::vector<std::wstring>& texts, const completionLayout& plan,
+                 bool firstIsWarning);
+
+}  // namespace pel
