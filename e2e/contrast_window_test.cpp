@@ -103,7 +103,7 @@ TEST(ContrastTheme, TheWindowOnTheScreenTakesTheThemesColoursAndShowsThePicture)
   userInterface.services.highContrast = [] { return true; };
   userInterface.services.systemColour = darkTheme;
   userInterface.services.install = [](const installOptions&) {
-    return installResult{error{}, true};
+    return installResult{error{}, true, {}};
   };
   prepareWindowState();
   userInterface.window = createMainWindow();

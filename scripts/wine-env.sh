@@ -41,15 +41,15 @@ pel_prepare_prefix() {
   # their windows itself, as setup_e2e_test does for the installer's (e2e/test_profile.h): frames
   # drawn by Wine, as Windows would, and no wait. Programs a developer runs in this prefix keep
   # Wine's default.
-  if [ ! -f "$WINEPREFIX/.pelmora-test-frames-1" ]; then
+  if [ ! -f "$WINEPREFIX/.pelmora-test-frames-2" ]; then
     local program reg="$WINEPREFIX/pelmora-test-frames.reg"
     printf 'Windows Registry Editor Version 5.00\n' >"$reg"
-    for program in app_test.exe contrast_window_test.exe; do
+    for program in app_test.exe contrast_window_test.exe notices_window_test.exe; do
       printf '\n[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\%s\\X11 Driver]\n"Managed"="N"\n' \
         "$program" >>"$reg"
     done
     wine reg import "$(winepath -w "$reg" 2>/dev/null)" </dev/null >/dev/null 2>&1 &&
-      touch "$WINEPREFIX/.pelmora-test-frames-1"
+      touch "$WINEPREFIX/.pelmora-test-frames-2"
     rm -f "$reg"
   fi
   # A persistent wineserver saves seconds on every test program started.
