@@ -146,6 +146,10 @@ TEST(CompletionNotices, EveryNoticeIsReadableOnEachDisplay) {
       userInterface.services.monitorWorkArea = [&](POINT) {
         return std::optional<rect>(d.workArea);
       };
+      // The stand-in display holds the window wherever the test screen puts it.
+      userInterface.services.monitorOfWindow = [&](HWND) {
+        return std::optional<rect>(d.workArea);
+      };
       userInterface.services.primaryWorkArea = [&] { return d.workArea; };
       test::openMainWindow(d.dpi);
       standInArea = d.workArea;
