@@ -32,6 +32,21 @@ error close(uniqueFile file) {
   return {};
 }
 
+// Fills `data` from the file's position on, and shortens it to what was there when the file
+// ends first.
+error readInto(HANDLE file, std::string& data) {
+  size_t got = 0;
+  while (got < data.size()) {
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size() - got, 1u << 30));
+    DWORD n = 0;
+    if (!ReadFile(file, data.data() + got, chunk, &n, nullptr)) return lastError();
+    if (n == 0) break;
+    got += n;
+  }
+  data.resize(got);
+  return {};
+}
+
 }  // namespace
 
 result<std::string> readFile(const systemCalls& calls, const std::string& path, uint64_t maxBytes) {
@@ -52,15 +67,7 @@ result<std::string> readFile(const systemCalls& calls, const std::string& path, 
   if (GetFileSizeEx(file.get(), &size))
     expected = std::min<uint64_t>(static_cast<uint64_t>(size.QuadPart), wanted);
   std::string data(static_cast<size_t>(expected), '\0');
-  size_t got = 0;
-  while (got < data.size()) {
-    DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size() - got, 1u << 30));
-    DWORD n = 0;
-    if (!ReadFile(file.get(), data.data() + got, chunk, &n, nullptr)) return lastError();
-    if (n == 0) break;
-    got += n;
-  }
-  data.resize(got);
+  if (error e = readInto(file.get(), data)) return e;
   // The file may have grown since its size was read: what follows counts too, up to the bound.
   char more[65536];
   while (data.size() < wanted) {
@@ -91,15 +98,7 @@ result<std::string> readTail(const systemCalls& calls, const std::string& path, 
   // Bytes written after the size was read are left for the next reader: the tail ends where the
   // file ended when it was measured, and a file cut short meanwhile ends the read early.
   std::string data(static_cast<size_t>(wanted), '\0');
-  size_t got = 0;
-  while (got < data.size()) {
-    DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size() - got, 1u << 30));
-    DWORD n = 0;
-    if (!ReadFile(file.get(), data.data() + got, chunk, &n, nullptr)) return lastError();
-    if (n == 0) break;
-    got += n;
-  }
-  data.resize(got);
+  if (error e = readInto(file.get(), data)) return e;
   return data;
 }
 
