@@ -879,10 +879,12 @@ TEST_F(SetupProgram, TheHostLoggingASignatureErrorAfterTheInstallIsReportedOnThe
         return detail != nullptr;
       },
       20s));
+  ASSERT_TRUE(panelFromPayload().ok()) << panelFromPayload().err().message();
   if (detail != nullptr) {
     EXPECT_EQ(windowText(detail),
               L"AE 上次报告本扩展的签名校验失败，重新安装即可修复。\r\n"
-              L"已安装相同版本 5.0.0，点击「安装」将重新安装。");
+              L"已安装相同版本 " +
+                  panelFromPayload().value().version + L"，点击「安装」将重新安装。");
   }
   screenshot(L"13-start-host-refused-signature", {window});
   SendMessageW(window, WM_CLOSE, 0, 0);
@@ -904,11 +906,12 @@ TEST_F(SetupProgram, ANewerInstalledCopyIsNamedOnTheStartViewBeforeAnythingChang
         return detail != nullptr;
       },
       20s));
+  ASSERT_TRUE(panelFromPayload().ok()) << panelFromPayload().err().message();
   if (detail != nullptr) {
-    // Our version as the panel's manifest writes it (5.0.0; 5.0.0.0 where the build knows only
-    // the four-number program version).
+    // Our version as the panel's manifest writes it (not the four-number program version).
     const std::wstring shown = windowText(detail);
-    EXPECT_TRUE(shown.starts_with(L"已安装较新的 9.0.0，点击「安装」将换成较旧的 5.0.0"))
+    EXPECT_TRUE(shown.starts_with(L"已安装较新的 9.0.0，点击「安装」将换成较旧的 " +
+                                  panelFromPayload().value().version + L"，"))
         << narrow(shown);
     EXPECT_TRUE(shown.ends_with(L"，较新的一份移入备份。")) << narrow(shown);
   }
