@@ -23,7 +23,29 @@ error comFailure(const char* step, HRESULT hr) {
   return errorf("%s：%s", step, code);
 }
 
-// Top-down 32-bit pixels of the screen inside `area`, as BGRA with the alpha set opaque.
+// A 32-bit top-down bitmap of `width` x `height` for `dc`, and where its pixels are.
+uniqueGdiObject<HBITMAP> topDownBitmap(HDC dc, int width, int height, void*& bits) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down rows
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  bits = nullptr;
+  return uniqueGdiObject<HBITMAP>(CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+}
+
+// The bitmap's pixels as BGRA with the alpha set opaque (GDI leaves it 0).
+std::vector<uint8_t> opaquePixels(const void* bits, int width, int height) {
+  GdiFlush();
+  const auto* first = static_cast<const uint8_t*>(bits);
+  std::vector<uint8_t> pixels(first, first + size_t(width) * height * 4);
+  for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 0xFF;
+  return pixels;
+}
+
+// Top-down 32-bit pixels of the screen inside `area`.
 result<std::vector<uint8_t>> capture(const RECT& area) {
   const int width = area.right - area.left;
   const int height = area.bottom - area.top;
@@ -33,17 +55,8 @@ result<std::vector<uint8_t>> capture(const RECT& area) {
   HDC memory = CreateCompatibleDC(screen);
   if (memory == nullptr) return lastError();
   scopeGuard deleteMemory{[&] { DeleteDC(memory); }};
-
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // top-down rows
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  uniqueGdiObject<HBITMAP> bitmap(
-      CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  uniqueGdiObject<HBITMAP> bitmap = topDownBitmap(memory, width, height, bits);
   if (!bitmap) return lastError();
   {
     selectedObject selected(memory, bitmap.get());
@@ -51,11 +64,7 @@ result<std::vector<uint8_t>> capture(const RECT& area) {
       return lastError();
     }
   }
-  GdiFlush();
-  std::vector<uint8_t> pixels(static_cast<const uint8_t*>(bits),
-                              static_cast<const uint8_t*>(bits) + size_t(width) * height * 4);
-  for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 0xFF;
-  return pixels;
+  return opaquePixels(bits, width, height);
 }
 
 error encodePng(const std::vector<uint8_t>& pixels, int width, int height,
@@ -96,6 +105,14 @@ error encodePng(const std::vector<uint8_t>& pixels, int width, int height,
   return {};
 }
 
+// The imaging component is COM: the PNG is written inside an apartment of the calling thread.
+error savePng(const std::vector<uint8_t>& pixels, int width, int height, const std::wstring& path) {
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  error err = encodePng(pixels, width, height, path);
+  if (SUCCEEDED(com)) CoUninitialize();
+  return err;
+}
+
 }  // namespace
 
 RECT boundsOf(std::initializer_list<HWND> windows) {
@@ -121,11 +138,7 @@ error saveScreenshot(const RECT& area, const std::wstring& path) {
   if (!IntersectRect(&visible, &area, &screen)) return newError("the area is off the screen");
   result<std::vector<uint8_t>> pixels = capture(visible);
   if (!pixels.ok()) return std::move(pixels).err();
-  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  error err =
-      encodePng(pixels.value(), visible.right - visible.left, visible.bottom - visible.top, path);
-  if (SUCCEEDED(com)) CoUninitialize();
-  return err;
+  return savePng(pixels.value(), visible.right - visible.left, visible.bottom - visible.top, path);
 }
 
 error saveWindowPainting(HWND window, const std::wstring& path) {
@@ -136,16 +149,8 @@ error saveWindowPainting(HWND window, const std::wstring& path) {
   HDC memory = CreateCompatibleDC(nullptr);
   if (memory == nullptr) return lastError();
   scopeGuard deleteMemory{[&] { DeleteDC(memory); }};
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  uniqueGdiObject<HBITMAP> bitmap(
-      CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  uniqueGdiObject<HBITMAP> bitmap = topDownBitmap(memory, width, height, bits);
   if (!bitmap) return lastError();
   {
     selectedObject selected(memory, bitmap.get());
@@ -161,11 +166,10 @@ error saveWindowPainting(HWND window, const std::wstring& path) {
       const int w = r.right - r.left;
       const int h = r.bottom - r.top;
       HDC own = CreateCompatibleDC(memory);
+      if (own == nullptr) continue;
+      scopeGuard deleteOwn{[&] { DeleteDC(own); }};
       uniqueGdiObject<HBITMAP> ownBitmap(CreateCompatibleBitmap(memory, w, h));
-      if (own == nullptr || !ownBitmap) {
-        if (own != nullptr) DeleteDC(own);
-        continue;
-      }
+      if (!ownBitmap) continue;
       {
         selectedObject ownSelected(own, ownBitmap.get());
         BitBlt(own, 0, 0, w, h, memory, r.left, r.top, SRCCOPY);
@@ -175,17 +179,9 @@ error saveWindowPainting(HWND window, const std::wstring& path) {
         SendMessageW(child, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(own), PRF_CLIENT);
         BitBlt(memory, r.left, r.top, w, h, own, 0, 0, SRCCOPY);
       }
-      DeleteDC(own);
     }
   }
-  GdiFlush();
-  std::vector<uint8_t> pixels(static_cast<const uint8_t*>(bits),
-                              static_cast<const uint8_t*>(bits) + size_t(width) * height * 4);
-  for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 0xFF;
-  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  error err = encodePng(pixels, width, height, path);
-  if (SUCCEEDED(com)) CoUninitialize();
-  return err;
+  return savePng(opaquePixels(bits, width, height), width, height, path);
 }
 
 }  // namespace pel::e2e
