@@ -33,22 +33,21 @@ std::optional<POINT> cursorOnScreen() {
   return point;
 }
 
-std::optional<rect> workAreaOfMonitorAt(POINT point) {
-  // No nearest or primary monitor stands in here: the caller decides what a miss means.
-  HMONITOR monitor = MonitorFromPoint(point, MONITOR_DEFAULTTONULL);
+std::optional<rect> workAreaOf(HMONITOR monitor) {
   MONITORINFO info{};
   info.cbSize = sizeof(info);
   if (monitor == nullptr || !GetMonitorInfoW(monitor, &info)) return std::nullopt;
   return rect{info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
 }
 
+std::optional<rect> workAreaOfMonitorAt(POINT point) {
+  // No nearest or primary monitor stands in here: the caller decides what a miss means.
+  return workAreaOf(MonitorFromPoint(point, MONITOR_DEFAULTTONULL));
+}
+
 std::optional<rect> workAreaOfMonitorOf(HWND window) {
   // A window off every screen still belongs somewhere: the monitor nearest to it.
-  HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
-  MONITORINFO info{};
-  info.cbSize = sizeof(info);
-  if (monitor == nullptr || !GetMonitorInfoW(monitor, &info)) return std::nullopt;
-  return rect{info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
+  return workAreaOf(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST));
 }
 
 rect primaryMonitorWorkArea() {

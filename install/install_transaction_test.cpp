@@ -235,16 +235,24 @@ TEST(installPayloadTest, appDataThatCannotServeTouchesNothing) {
 
 // An AppData in 8.3 short form hides a '#' that the host, which sees the long form, trips over.
 // '#' is no 8.3 character, so the folder gets a generated short name.
-TEST(installPayloadTest, aHashInTheLongFormIsRefusedBeforeAnyChange) {
-  installFixture f;
-  const std::string roaming = joinPath(f.temp.path(), "john#smith", "Roaming");
+// Makes `roaming` below "john#smith" in the fixture's folder and gives the options with AppData
+// as its 8.3 short form, in which the '#' does not show.
+void shortFormBelowHash(installFixture& f, std::string& roaming, installOptions& options) {
+  roaming = joinPath(f.temp.path(), "john#smith", "Roaming");
   test::makeFolder(roaming);
   wchar_t buffer[MAX_PATH];
   const DWORD length = GetShortPathNameW(widen(roaming).c_str(), buffer, MAX_PATH);
   ASSERT_GT(length, 0u);
-  installOptions options = f.options();
+  options = f.options();
   options.appData = narrow(std::wstring_view(buffer, length));
   ASSERT_EQ(options.appData.find('#'), std::string::npos) << options.appData;
+}
+
+TEST(installPayloadTest, aHashInTheLongFormIsRefusedBeforeAnyChange) {
+  installFixture f;
+  std::string roaming;
+  installOptions options;
+  ASSERT_NO_FATAL_FAILURE(shortFormBelowHash(f, roaming, options));
 
   std::vector<std::string> calls;
   installEnvironment env = watched([&](const operationCall& call) -> std::optional<uint32_t> {
@@ -291,13 +299,9 @@ TEST(installPayloadTest, anAncestorThatCannotBeListedStopsNoInstall) {
 
   for (size_t i = 0;; ++i) {
     installFixture f;
-    const std::string roaming = joinPath(f.temp.path(), "john#smith", "Roaming");
-    test::makeFolder(roaming);
-    wchar_t buffer[MAX_PATH];
-    const DWORD length = GetShortPathNameW(widen(roaming).c_str(), buffer, MAX_PATH);
-    ASSERT_GT(length, 0u);
-    installOptions options = f.options();
-    options.appData = narrow(std::wstring_view(buffer, length));
+    std::string roaming;
+    installOptions options;
+    ASSERT_NO_FATAL_FAILURE(shortFormBelowHash(f, roaming, options));
     const std::string writtenExtensions = joinPath(options.appData, "Adobe", "CEP", "extensions");
     const std::string longExtensions = joinPath(roaming, "Adobe", "CEP", "extensions");
     const std::vector<std::string> written = ancestorsOf(writtenExtensions);
