@@ -484,23 +484,21 @@ struct siteRecorder {
       L"\"" + programFile(L"e2e_helper.exe") + L"\" record \"" + widen(record) + L"\" \"%1\""};
 };
 
-// The window loads the imaging component and bcrypt only when a button needs them, so neither is
-// in the process at start; the site button opens the maker's site through the shell. The shell
-// itself may be there by then: once the start view has been painted, the look at the profile
-// before an install finds the system extension folders through it, for the checks after the
-// install (that none of these is imported, which would load them before the window shows, is
-// what scripts/CMakeLists.txt checks).
+// The window loads the shell, the imaging component and bcrypt only when a button needs them, so
+// none is in the process at start (that none is imported, which would load it before the window
+// shows, is what scripts/CMakeLists.txt checks); the site button still opens the maker's site
+// through the shell.
 // (ole32 is not looked for: the system's input-method support loads it for every window thread,
 // Wine's imm32 as Windows' text services do. scripts/CMakeLists.txt checks that it is not
 // imported.) Windows hands the address to the user's browser; here the https association of this
 // Wine prefix points at the helper, which writes down what it was given.
-TEST_F(SetupProgram, LoadsNoImagingOrBcryptAtStartAndOpensTheSiteThroughTheShell) {
+TEST_F(SetupProgram, LoadsTheShellOnlyWhenTheSiteButtonOpensTheSite) {
   std::optional<childProcess> process;
   HWND window = nullptr;
   ASSERT_NO_FATAL_FAILURE(start(process, window));
   const std::vector<std::wstring> modules = loadedModules(process->id());
   ASSERT_EQ(std::count(modules.begin(), modules.end(), L"user32.dll"), 1);
-  for (const wchar_t* deferred : {L"windowscodecs.dll", L"bcrypt.dll"}) {
+  for (const wchar_t* deferred : {L"shell32.dll", L"windowscodecs.dll", L"bcrypt.dll"}) {
     EXPECT_EQ(std::count(modules.begin(), modules.end(), deferred), 0)
         << "loaded at start: " << deferred;
   }
@@ -915,6 +913,10 @@ TEST_F(SetupProgram, ANewerInstalledCopyIsNamedOnTheStartViewBeforeAnythingChang
         << narrow(shown);
     EXPECT_TRUE(shown.ends_with(L"，较新的一份移入备份。")) << narrow(shown);
   }
+  // The look has ended, and it found the system extension folders from the system's own values:
+  // the shell, which only the site button needs, is still not in the process.
+  const std::vector<std::wstring> modules = loadedModules(process->id());
+  EXPECT_EQ(std::count(modules.begin(), modules.end(), L"shell32.dll"), 0);
   screenshot(L"14-start-newer-installed", {window});
   EXPECT_EQ(test::filesBelow(appData_), before) << "the look changes nothing";
   EXPECT_EQ(csxsKeys::record(), keysBefore_);

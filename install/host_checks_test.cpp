@@ -203,7 +203,7 @@ TEST(hostLogTest, localTimesConvertWithTheZoneRules) {
   EXPECT_FALSE(realEnvironment().localToUtc(bad));
 }
 
-TEST(hostChecksTest, theSystemExtensionFoldersComeFromTheShellLoadedWhenFirstNeeded) {
+TEST(hostChecksTest, theRealEnvironmentFindsBothCommonFilesFolders) {
   const installEnvironment env = realEnvironment();
   for (const GUID* id : {&FOLDERID_ProgramFilesCommonX86, &FOLDERID_ProgramFilesCommonX64}) {
     const std::string folder = env.knownFolder(*id);

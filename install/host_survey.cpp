@@ -74,8 +74,8 @@ surveyFindings surveyBeforeInstall(const installOptions& options, const installE
 surveyFindings surveyBeforeInstall(const installOptions& options) {
   const installEnvironment env = realEnvironment();
   surveyFindings findings = surveyBeforeInstall(options, env);
-  // The checks after an install look into the system extension folders; finding them loads the
-  // shell, which is done here, while the start view shows, rather than in the install's time.
+  // The checks after an install look into the system extension folders; finding them may load
+  // the shell, which is done here, while the start view shows, rather than in the install's time.
   (void)env.knownFolder(FOLDERID_ProgramFilesCommonX86);
   return findings;
 }

@@ -7,6 +7,7 @@
 #include "base/system_library.h"
 #include "base/utf.h"
 #include "install/cep_debug_mode.h"
+#include "install/common_files.h"
 #include "prefs/preference_files.h"
 
 namespace pel {
@@ -45,11 +46,13 @@ std::string lookUpKnownFolder(const GUID& id) {
   return folder;
 }
 
-// Loading the shell costs tens of milliseconds and megabytes: the two folders that the checks
-// ask for are looked up once per process, by the survey's thread before any install runs.
+// The two folders that the checks ask for are looked up once per process, by the survey's thread
+// before any install runs: when the system's values are missing, finding them loads the shell.
 std::string knownFolderPath(const GUID& id) {
-  static const std::string commonX86 = lookUpKnownFolder(FOLDERID_ProgramFilesCommonX86);
-  static const std::string commonX64 = lookUpKnownFolder(FOLDERID_ProgramFilesCommonX64);
+  static const std::string commonX86 =
+      commonFilesFolder(FOLDERID_ProgramFilesCommonX86, realRegistry(), lookUpKnownFolder);
+  static const std::string commonX64 =
+      commonFilesFolder(FOLDERID_ProgramFilesCommonX64, realRegistry(), lookUpKnownFolder);
   if (IsEqualGUID(id, FOLDERID_ProgramFilesCommonX86)) return commonX86;
   if (IsEqualGUID(id, FOLDERID_ProgramFilesCommonX64)) return commonX64;
   return lookUpKnownFolder(id);

@@ -39,7 +39,8 @@ struct installEnvironment {
   clockOperations clock;
   // GetEnvironmentVariableW: the variable's value, UTF-8; empty when unset or unreadable.
   std::function<std::string(const char* name)> variable;
-  // SHGetKnownFolderPath without creating or checking the folder; empty when it gives none.
+  // The known folder `id`, neither created nor checked: the Common Files folders as the system
+  // records them (common_files.h), any other from SHGetKnownFolderPath. Empty when none is given.
   std::function<std::string(const GUID& id)> knownFolder;
   // TzSpecificLocalTimeToSystemTime in the current time zone, with the rules of the time's own
   // date: the FILETIME value (UTC) of a local time; nothing when it is no valid time.
