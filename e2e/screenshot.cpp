@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "base/handles.h"
@@ -23,8 +24,14 @@ error comFailure(const char* step, HRESULT hr) {
   return errorf("%s：%s", step, code);
 }
 
-// A 32-bit top-down bitmap of `width` x `height` for `dc`, and where its pixels are.
-uniqueGdiObject<HBITMAP> topDownBitmap(HDC dc, int width, int height, void*& bits) {
+// The pixels that `draw` paints into a 32-bit top-down bitmap of `width` x `height`, selected into
+// a memory DC compatible with `like` (none: the screen's), as BGRA with the alpha set opaque (GDI
+// leaves it 0). A false from `draw` is a failure with the system's last error.
+result<std::vector<uint8_t>> drawnPixels(HDC like, int width, int height,
+                                         const std::function<bool(HDC memory)>& draw) {
+  HDC memory = CreateCompatibleDC(like);
+  if (memory == nullptr) return lastError();
+  scopeGuard deleteMemory{[&] { DeleteDC(memory); }};
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
   info.bmiHeader.biWidth = width;
@@ -32,12 +39,14 @@ uniqueGdiObject<HBITMAP> topDownBitmap(HDC dc, int width, int height, void*& bit
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
-  bits = nullptr;
-  return uniqueGdiObject<HBITMAP>(CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-}
-
-// The bitmap's pixels as BGRA with the alpha set opaque (GDI leaves it 0).
-std::vector<uint8_t> opaquePixels(const void* bits, int width, int height) {
+  void* bits = nullptr;
+  uniqueGdiObject<HBITMAP> bitmap(
+      CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!bitmap) return lastError();
+  {
+    selectedObject selected(memory, bitmap.get());
+    if (!draw(memory)) return lastError();
+  }
   GdiFlush();
   const auto* first = static_cast<const uint8_t*>(bits);
   std::vector<uint8_t> pixels(first, first + size_t(width) * height * 4);
@@ -47,24 +56,14 @@ std::vector<uint8_t> opaquePixels(const void* bits, int width, int height) {
 
 // Top-down 32-bit pixels of the screen inside `area`.
 result<std::vector<uint8_t>> capture(const RECT& area) {
-  const int width = area.right - area.left;
-  const int height = area.bottom - area.top;
   HDC screen = GetDC(nullptr);
   if (screen == nullptr) return newError("GetDC(NULL) failed");
   scopeGuard releaseScreen{[&] { ReleaseDC(nullptr, screen); }};
-  HDC memory = CreateCompatibleDC(screen);
-  if (memory == nullptr) return lastError();
-  scopeGuard deleteMemory{[&] { DeleteDC(memory); }};
-  void* bits = nullptr;
-  uniqueGdiObject<HBITMAP> bitmap = topDownBitmap(memory, width, height, bits);
-  if (!bitmap) return lastError();
-  {
-    selectedObject selected(memory, bitmap.get());
-    if (!BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY)) {
-      return lastError();
-    }
-  }
-  return opaquePixels(bits, width, height);
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  return drawnPixels(screen, width, height, [&](HDC memory) {
+    return BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY) != FALSE;
+  });
 }
 
 error encodePng(const std::vector<uint8_t>& pixels, int width, int height,
@@ -146,14 +145,7 @@ error saveWindowPainting(HWND window, const std::wstring& path) {
   if (!GetClientRect(window, &client)) return lastError();
   const int width = client.right;
   const int height = client.bottom;
-  HDC memory = CreateCompatibleDC(nullptr);
-  if (memory == nullptr) return lastError();
-  scopeGuard deleteMemory{[&] { DeleteDC(memory); }};
-  void* bits = nullptr;
-  uniqueGdiObject<HBITMAP> bitmap = topDownBitmap(memory, width, height, bits);
-  if (!bitmap) return lastError();
-  {
-    selectedObject selected(memory, bitmap.get());
+  result<std::vector<uint8_t>> pixels = drawnPixels(nullptr, width, height, [&](HDC memory) {
     SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory), 0);
     for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
          child = GetWindow(child, GW_HWNDNEXT)) {
@@ -170,18 +162,18 @@ error saveWindowPainting(HWND window, const std::wstring& path) {
       scopeGuard deleteOwn{[&] { DeleteDC(own); }};
       uniqueGdiObject<HBITMAP> ownBitmap(CreateCompatibleBitmap(memory, w, h));
       if (!ownBitmap) continue;
-      {
-        selectedObject ownSelected(own, ownBitmap.get());
-        BitBlt(own, 0, 0, w, h, memory, r.left, r.top, SRCCOPY);
-        // Non-client parts (an edit control's scroll bar) first, then the client area, which
-        // static controls and buttons draw only for WM_PRINTCLIENT.
-        SendMessageW(child, WM_PRINT, reinterpret_cast<WPARAM>(own), PRF_NONCLIENT);
-        SendMessageW(child, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(own), PRF_CLIENT);
-        BitBlt(memory, r.left, r.top, w, h, own, 0, 0, SRCCOPY);
-      }
+      selectedObject ownSelected(own, ownBitmap.get());
+      BitBlt(own, 0, 0, w, h, memory, r.left, r.top, SRCCOPY);
+      // Non-client parts (an edit control's scroll bar) first, then the client area, which
+      // static controls and buttons draw only for WM_PRINTCLIENT.
+      SendMessageW(child, WM_PRINT, reinterpret_cast<WPARAM>(own), PRF_NONCLIENT);
+      SendMessageW(child, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(own), PRF_CLIENT);
+      BitBlt(memory, r.left, r.top, w, h, own, 0, 0, SRCCOPY);
     }
-  }
-  return savePng(opaquePixels(bits, width, height), width, height, path);
+    return true;
+  });
+  if (!pixels.ok()) return std::move(pixels).err();
+  return savePng(pixels.value(), width, height, path);
 }
 
 }  // namespace pel::e2e

@@ -20,7 +20,6 @@ const systemCalls& realSystemCalls() {
             return GetFileAttributesExW(path, GetFileExInfoStandard, data);
           },
       .setFileAttributes = SetFileAttributesW,
-      .getLongPathName = GetLongPathNameW,
       .findFirstFile = FindFirstFileW,
       .findNextFile = FindNextFileW,
       .createDirectory = [](const wchar_t* path) { return CreateDirectoryW(path, nullptr); },

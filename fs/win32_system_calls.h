@@ -25,7 +25,6 @@ struct systemCalls {
   // GetFileAttributesExW for GetFileExInfoStandard.
   std::function<BOOL(const wchar_t* path, WIN32_FILE_ATTRIBUTE_DATA* data)> getFileAttributesEx;
   std::function<BOOL(const wchar_t* path, DWORD attributes)> setFileAttributes;
-  std::function<DWORD(const wchar_t* path, wchar_t* longPath, DWORD length)> getLongPathName;
   std::function<HANDLE(const wchar_t* pattern, WIN32_FIND_DATAW* data)> findFirstFile;
   std::function<BOOL(HANDLE search, WIN32_FIND_DATAW* data)> findNextFile;
   // CreateDirectoryW without security attributes.

@@ -171,7 +171,6 @@ win32::systemCalls withAnyUtf16Names(std::vector<std::wstring>& removed) {
   translatePaths(calls.getFileAttributes);
   translatePaths(calls.getFileAttributesEx);
   translatePaths(calls.setFileAttributes);
-  translatePaths(calls.getLongPathName);
   translatePaths(calls.findFirstFile);
   translatePaths(calls.createDirectory);
   translatePaths(calls.removeDirectory);
@@ -530,8 +529,8 @@ TEST(ReadOnlyRemoval, AHoldOnAReadOnlyEntryIsWaitedForWithinTheBound) {
   }
 }
 
-// GetLongPathNameW gives the names the entries were given, from the longest existing ancestor;
-// the missing tail stays as written.
+// The long form gives the names the entries were given, element by element from the root, up to
+// the longest existing ancestor; the missing tail stays as written.
 TEST(LongPathName, ExpandsShortNamesUpToTheLongestExistingAncestor) {
   test::temporaryFolder temp;
   const std::string folder = joinPath(temp.path(), "john#smith long name");
@@ -547,16 +546,6 @@ TEST(LongPathName, ExpandsShortNamesUpToTheLongestExistingAncestor) {
     ASSERT_TRUE(expanded.ok()) << expanded.err().message();
     EXPECT_EQ(expanded.value(), joinPath(folder, tail)) << tail;
   }
-}
-
-// The ancestors of `path`, from its root down to its parent.
-std::vector<std::string> ancestorsOf(const std::string& path) {
-  std::vector<std::string> ancestors;
-  for (std::string parent = parentPath(path); parent != path; parent = parentPath(parent)) {
-    ancestors.insert(ancestors.begin(), parent);
-    if (parentPath(parent) == parent) break;
-  }
-  return ancestors;
 }
 
 // The expansion needs only the listing right of each element's parent: with any one ancestor
@@ -575,23 +564,19 @@ TEST(LongPathName, AnAncestorThatCannotBeListedKeepsOnlyTheElementInItAsWritten)
 
   const std::string written = joinPath(shortForm, "Adobe", "CEP", "extensions");
   const std::string expanded = joinPath(folder, "Adobe", "CEP", "extensions");
-  const std::vector<std::string> writtenAncestors = ancestorsOf(written);
-  const std::vector<std::string> longAncestors = ancestorsOf(expanded);
+  const std::vector<std::string> writtenAncestors = test::ancestorsOf(written);
+  const std::vector<std::string> longAncestors = test::ancestorsOf(expanded);
   ASSERT_EQ(writtenAncestors.size(), longAncestors.size());
   for (size_t i = 0; i < longAncestors.size(); ++i) {
     SCOPED_TRACE("unlistable: " + longAncestors[i]);
     const fileSystemOperations fs =
         win32FileSystem(test::withUnlistableFolder({writtenAncestors[i], longAncestors[i]}));
     // The fake does deny what Windows denies there.
-    wchar_t longBuffer[MAX_PATH];
     ASSERT_EQ(win32FileSystem(test::withUnlistableFolder({longAncestors[i]}))
                   .list(longAncestors[i])
                   .err()
                   .systemCode(),
               uint32_t{ERROR_ACCESS_DENIED});
-    EXPECT_EQ(test::withUnlistableFolder({longAncestors[i]})
-                  .getLongPathName(widen(expanded).c_str(), longBuffer, MAX_PATH),
-              0u);
 
     // The element inside the unlistable folder as written, every other one in its long form.
     std::string expected = longAncestors[i];

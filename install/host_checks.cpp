@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/ascii_case.h"
 #include "base/paths.h"
 #include "install/installed_hosts.h"
 #include "install/panel_copies.h"
@@ -13,6 +14,9 @@ namespace pel {
 
 namespace {
 
+// The most of the user's preference folders looked at, one per host version run.
+constexpr size_t versionFoldersMax = 256;
+
 // The preference folders of the user, named for the host versions this user has run.
 bool userRanAHostInRange(const installOptions& options, const installEnvironment& env) {
   result<std::vector<directoryEntry>> entries = env.fs.list(options.profileRoot);
@@ -20,7 +24,7 @@ bool userRanAHostInRange(const installOptions& options, const installEnvironment
   size_t looked = 0;
   for (const directoryEntry& entry : entries.value()) {
     if (!isFolder(entry.status)) continue;
-    if (++looked > extensionFolderMaxEntries) break;
+    if (++looked > versionFoldersMax) break;
     std::optional<panelVersion> version = parsePanelVersion(entry.name);
     if (version && acceptsHost(env.panel.hosts, *version)) return true;
   }
@@ -36,7 +40,7 @@ void addFolder(std::vector<searchedFolder>& folders, std::string path, competing
   if (!isAbsolutePath(path)) return;
   path = cleanPath(path);
   for (const searchedFolder& folder : folders)
-    if (sameNameIgnoringCase(folder.path, path)) return;
+    if (equalsIgnoringAsciiCase(folder.path, path)) return;
   folders.push_back({std::move(path), where});
 }
 
@@ -67,7 +71,7 @@ hostFindings checkHostAfterInstall(const installOptions& options, const installE
 
   uint64_t ourTime = 0;
   if (result<fileStatus> ours =
-          env.fs.statNoFollow(joinPath(userFolder, "com.tovaneae.pelmora", "CSXS", "manifest.xml"));
+          env.fs.statNoFollow(joinPath(userFolder, installedFolderName, "CSXS", "manifest.xml"));
       ours.ok())
     ourTime = ours.value().writeTime;
 
@@ -91,7 +95,11 @@ hostFindings checkHostAfterInstall(const installOptions& options, const installE
       consider(found.copy, folder.where, true);
   // The user's own folder: the installed copy and the earlier ones moved aside are not rivals;
   // what is left with our bundle ID are the links and the working copies, which stay.
-  for (const foundCopy& found : copiesOfBundle(userFolder, env.panel.bundleId, env.fs)) {
+  auto leftInPlace = [](std::string_view, foundCopy::kind what) {
+    return what != foundCopy::kind::folder;
+  };
+  for (const foundCopy& found :
+       copiesOfBundle(userFolder, env.panel.bundleId, env.fs, leftInPlace)) {
     if (found.what == foundCopy::kind::link)
       consider(found.copy, competingCopy::place::userLink, false);
     else if (found.what == foundCopy::kind::debug)

@@ -380,6 +380,16 @@ TEST(hostSurveyTest, whatTheHostLoggedAfterTheInstallIsReported) {
   surveyFixture f;
   test::writeFile(joinPath(f.localTemp, "CEP12-AEFT.log"), afterLine);
   EXPECT_EQ(f.survey().complaint, hostComplaint::none);
+
+  // A log that the host holds without sharing its reading is passed over, never an error.
+  surveyFixture held;
+  writePanelCopy(held.installed, bundle, "4.0");
+  test::writeFile(joinPath(held.localTemp, "CEP12-AEFT.log"), afterLine);
+  ASSERT_EQ(held.survey().complaint, hostComplaint::signatureRefused);
+  held.env.fs.readTail = [](const std::string&, uint64_t) -> result<std::string> {
+    return systemError(ERROR_SHARING_VIOLATION);
+  };
+  EXPECT_EQ(held.survey().complaint, hostComplaint::none);
 }
 
 // Everything after an install, in a profile with one installed panel: the hosts come from the
@@ -572,7 +582,7 @@ TEST(hostChecksTest, linksAndWorkingCopiesWithOurBundleStayAndAreNamedWhenTheyWi
 
 // What cannot be read is passed over, never an error: a link loop (Windows fails every open
 // through it with ERROR_CANT_RESOLVE_FILENAME, which Wine cannot produce), a folder that refuses
-// its listing, a log that refuses its reading.
+// its listing. (A log that refuses its reading: hostSurveyTest.)
 TEST(hostChecksTest, whatCannotBeReadIsPassedOver) {
   const std::string bundle = compiledPanel().bundleId;
   afterInstallFixture f;
@@ -594,15 +604,10 @@ TEST(hostChecksTest, whatCannotBeReadIsPassedOver) {
     if (folder == refused) return systemError(ERROR_ACCESS_DENIED);
     return real(folder);
   };
-  env.fs.readTail = [](const std::string&, uint64_t) -> result<std::string> {
-    return systemError(ERROR_SHARING_VIOLATION);
-  };
   const hostFindings found = checkHostAfterInstall(f.options(), env);
   EXPECT_TRUE(found.winners.empty());
   EXPECT_TRUE(found.hostsOutOfRange.empty());
-  const surveyFindings survey = surveyBeforeInstall(f.options(), env);
-  EXPECT_EQ(survey.installed, installedCopies::sameVersion);
-  EXPECT_EQ(survey.complaint, hostComplaint::none);
+  EXPECT_EQ(surveyBeforeInstall(f.options(), env).installed, installedCopies::sameVersion);
 }
 
 }  // namespace

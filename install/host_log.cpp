@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/ascii_case.h"
 #include "base/paths.h"
-#include "install/panel_copies.h"
 
 namespace pel {
 
@@ -124,7 +124,7 @@ loggedComplaint latestComplaint(const installEnvironment& env,
     folders.push_back(joinPath(local, "Temp"));
   if (std::string temp = env.variable("TEMP"); isAbsolutePath(temp)) {
     const std::string clean = cleanPath(temp);
-    if (folders.empty() || !sameNameIgnoringCase(folders.front(), clean)) folders.push_back(clean);
+    if (folders.empty() || !equalsIgnoringAsciiCase(folders.front(), clean)) folders.push_back(clean);
   }
   loggedComplaint latest;
   for (const std::string& folder : folders) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/ascii_case.h"
 #include "base/paths.h"
 #include "install/host_log.h"
 #include "install/panel_copies.h"
@@ -13,11 +14,13 @@ namespace pel {
 
 namespace {
 
-constexpr const char* fixedNames[] = {"com.tovane.pelmora", "com.tovaneae.pelmora"};
+constexpr const char* fixedNames[] = {olderFolderName, installedFolderName};
 
-bool isFixedName(std::string_view name) {
-  return std::any_of(std::begin(fixedNames), std::end(fixedNames),
-                     [&](const char* fixed) { return sameNameIgnoringCase(name, fixed); });
+// The plain folders under names of their own: the fixed names are read on their own.
+bool renamedFolder(std::string_view name, foundCopy::kind what) {
+  return what == foundCopy::kind::folder &&
+         std::none_of(std::begin(fixedNames), std::end(fixedNames),
+                      [&](const char* fixed) { return equalsIgnoringAsciiCase(name, fixed); });
 }
 
 }  // namespace
@@ -38,10 +41,8 @@ surveyFindings surveyBeforeInstall(const installOptions& options, const installE
     installedSince = std::max(installedSince, status.value().creationTime);
     copies.push_back(readPanelCopy(path, env.fs));
   }
-  for (foundCopy& found : copiesOfBundle(extensions, env.panel.bundleId, env.fs)) {
-    if (found.what != foundCopy::kind::folder || isFixedName(found.name)) continue;
-    if (result<fileStatus> status = env.fs.statNoFollow(found.copy.folder); status.ok())
-      installedSince = std::max(installedSince, status.value().creationTime);
+  for (foundCopy& found : copiesOfBundle(extensions, env.panel.bundleId, env.fs, renamedFolder)) {
+    installedSince = std::max(installedSince, found.creationTime);
     copies.push_back(std::move(found.copy));
   }
   if (copies.empty()) return findings;

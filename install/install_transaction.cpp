@@ -28,8 +28,6 @@ constexpr char installFailed[] = "安装扩展失败：%w";
 
 constexpr char stagingPrefix[] = ".pelmora-stage-";
 constexpr char backupPrefix[] = "v5-";
-constexpr char olderFolderName[] = "com.tovane.pelmora";
-constexpr char installedFolderName[] = "com.tovaneae.pelmora";
 
 struct installPaths {
   std::string cepFolder;
@@ -92,8 +90,11 @@ error backUpEarlierCopies(const std::string& appData, const std::string& extensi
     if (error e = moveAside(appData, path, name, backupFolder, undo, fs)) return e;
   }
   // Read after the fixed names have gone, so that neither is found again under its own name.
-  for (const foundCopy& found : copiesOfBundle(extensionsFolder, env.panel.bundleId, fs)) {
-    if (found.what != foundCopy::kind::folder) continue;
+  auto plainFolders = [](std::string_view, foundCopy::kind what) {
+    return what == foundCopy::kind::folder;
+  };
+  for (const foundCopy& found :
+       copiesOfBundle(extensionsFolder, env.panel.bundleId, fs, plainFolders)) {
     if (error e = moveAside(appData, found.copy.folder, found.name, backupFolder, undo, fs))
       return e;
   }

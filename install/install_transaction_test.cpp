@@ -266,16 +266,6 @@ TEST(installPayloadTest, aHashInTheLongFormIsRefusedBeforeAnyChange) {
   EXPECT_EQ(test::listNames(roaming), std::vector<std::string>{});
 }
 
-// The ancestors of `path`, from its root down to its parent.
-std::vector<std::string> ancestorsOf(const std::string& path) {
-  std::vector<std::string> ancestors;
-  for (std::string parent = parentPath(path); parent != path; parent = parentPath(parent)) {
-    ancestors.insert(ancestors.begin(), parent);
-    if (parentPath(parent) == parent) break;
-  }
-  return ancestors;
-}
-
 // A roaming folder redirected to a share whose root, or whose profile folder, the user may not
 // list (withUnlistableFolder, one ancestor of the extensions folder in turn): the long form is
 // found without that listing, and the install goes ahead. An AppData in 8.3 short form below
@@ -283,11 +273,11 @@ std::vector<std::string> ancestorsOf(const std::string& path) {
 // the one that cannot be listed: its short name then stays as written, and the '#' is out of
 // sight for the installer as for anyone who may not list that folder.
 TEST(installPayloadTest, anAncestorThatCannotBeListedStopsNoInstall) {
-  const size_t depth = ancestorsOf(installFixture().extensions).size();
+  const size_t depth = test::ancestorsOf(installFixture().extensions).size();
   for (size_t i = 0; i < depth; ++i) {
     installFixture f;
     test::makeFolder(f.extensions);
-    const std::vector<std::string> ancestors = ancestorsOf(f.extensions);
+    const std::vector<std::string> ancestors = test::ancestorsOf(f.extensions);
     ASSERT_EQ(ancestors.size(), depth);
     SCOPED_TRACE("unlistable: " + ancestors[i]);
     installEnvironment env = test::testEnvironment();
@@ -304,8 +294,8 @@ TEST(installPayloadTest, anAncestorThatCannotBeListedStopsNoInstall) {
     ASSERT_NO_FATAL_FAILURE(shortFormBelowHash(f, roaming, options));
     const std::string writtenExtensions = joinPath(options.appData, "Adobe", "CEP", "extensions");
     const std::string longExtensions = joinPath(roaming, "Adobe", "CEP", "extensions");
-    const std::vector<std::string> written = ancestorsOf(writtenExtensions);
-    const std::vector<std::string> expanded = ancestorsOf(longExtensions);
+    const std::vector<std::string> written = test::ancestorsOf(writtenExtensions);
+    const std::vector<std::string> expanded = test::ancestorsOf(longExtensions);
     ASSERT_EQ(written.size(), expanded.size());
     if (i == written.size()) break;
     if (expanded[i] == f.temp.path()) continue;  // holds "john#smith": the '#' is out of sight

@@ -24,7 +24,8 @@ enum class installedCopies {
   sameVersion,   // the highest version among them is the one this installer carries
   olderVersion,  // ... is lower
   newerVersion,  // ... is higher: an install replaces it with an older one
-  unreadable,    // a copy sits under the panel's own folder name and its manifest cannot be read
+  unreadable,    // there are such copies, but no manifest among them gives a version (one to
+                 // four numbers) to compare with ours
 };
 enum class hostComplaint {
   none,

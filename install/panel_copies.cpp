@@ -7,12 +7,6 @@
 
 namespace pel {
 
-bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 panelCopy readPanelCopy(const std::string& folder, const fileSystemOperations& fs) {
   panelCopy copy;
   copy.folder = folder;
@@ -29,16 +23,14 @@ panelCopy readPanelCopy(const std::string& folder, const fileSystemOperations& f
 }
 
 std::vector<foundCopy> copiesOfBundle(const std::string& folder, std::string_view bundleId,
-                                      const fileSystemOperations& fs) {
+                                      const fileSystemOperations& fs, copyFilter wanted) {
   std::vector<foundCopy> found;
   result<std::vector<directoryEntry>> listed = fs.list(folder);
   if (!listed.ok()) return found;
   std::vector<directoryEntry> entries;
-  for (directoryEntry& entry : listed.value()) {
-    const bool directory = (entry.status.attributes & attributeDirectory) != 0;
-    if (directory && (isFolder(entry.status) || isNameSurrogate(entry.status)))
-      entries.push_back(std::move(entry));
-  }
+  // Folders, links and junctions to folders, and folders with other reparse points alike.
+  for (directoryEntry& entry : listed.value())
+    if ((entry.status.attributes & attributeDirectory) != 0) entries.push_back(std::move(entry));
   std::sort(entries.begin(), entries.end(),
             [](const directoryEntry& a, const directoryEntry& b) { return a.name < b.name; });
   if (entries.size() > extensionFolderMaxEntries) entries.resize(extensionFolderMaxEntries);
@@ -46,6 +38,7 @@ std::vector<foundCopy> copiesOfBundle(const std::string& folder, std::string_vie
   for (const directoryEntry& entry : entries) {
     foundCopy copy;
     copy.name = entry.name;
+    copy.creationTime = entry.status.creationTime;
     const std::string path = joinPath(folder, entry.name);
     // A folder that carries any reparse point is no plain folder: the plain-path check would
     // refuse to move it and fail the install, so it is left where it is, as a link is.
@@ -58,6 +51,7 @@ std::vector<foundCopy> copiesOfBundle(const std::string& folder, std::string_vie
       else if (!isNotFound(marker.err()))
         continue;
     }
+    if (wanted != nullptr && !wanted(copy.name, copy.what)) continue;
     copy.copy = readPanelCopy(path, fs);
     if (copy.copy.facts && copy.copy.facts->bundleId == bundleId) found.push_back(std::move(copy));
   }

@@ -18,15 +18,16 @@ namespace pel {
 // The most folders of one extension folder that are looked into (by byte-wise name order).
 inline constexpr size_t extensionFolderMaxEntries = 256;
 
+// The panel's own folder names in the user's extensions folder: the older releases' and this
+// one's. An install moves both aside whatever they hold, and installs under the second.
+inline constexpr char olderFolderName[] = "com.tovane.pelmora";
+inline constexpr char installedFolderName[] = "com.tovaneae.pelmora";
+
 struct panelCopy {
   std::string folder;                  // in full
   std::optional<manifestFacts> facts;  // nothing when CSXS\manifest.xml cannot be read
   uint64_t manifestTime = 0;           // the manifest's last write, FILETIME (UTC)
 };
-
-// Whether two names or paths are equal as Windows compares them, ASCII letters without case (other
-// letters are compared as written: at worst a folder is read twice).
-bool sameNameIgnoringCase(std::string_view a, std::string_view b);
 
 // The copy in `folder`: its CSXS\manifest.xml, up to manifestMaxBytes, read and closed.
 panelCopy readPanelCopy(const std::string& folder, const fileSystemOperations& fs);
@@ -40,14 +41,19 @@ struct foundCopy {
   };
   std::string name;
   kind what = kind::folder;
+  uint64_t creationTime = 0;  // the entry's, from the listing, FILETIME (UTC)
   panelCopy copy;
 };
+
+// Whether copiesOfBundle reads the manifest of entry `name` of kind `what`: a caller that wants
+// only some kinds, or not some names, saves the reading of the others.
+using copyFilter = bool (*)(std::string_view name, foundCopy::kind what);
 
 // The copies in `folder` whose manifest names `bundleId`, in byte-wise name order. Only the first
 // extensionFolderMaxEntries folders and links of the folder are looked into; an entry whose kind
 // cannot be told (its .debug status fails other than by absence) is left out, and so is a folder
-// that cannot be listed.
+// that cannot be listed. With `wanted`, only the entries it takes are looked into.
 std::vector<foundCopy> copiesOfBundle(const std::string& folder, std::string_view bundleId,
-                                      const fileSystemOperations& fs);
+                                      const fileSystemOperations& fs, copyFilter wanted = nullptr);
 
 }  // namespace pel

@@ -75,15 +75,15 @@ error checkFiles(const fs::path& folder, const signatureReading& s) {
   return {};
 }
 
-std::string dateOf(std::time_t t) {
+}  // namespace
+
+std::string utcText(std::time_t t) {
   std::tm parts{};
   gmtime_r(&t, &parts);
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts);
   return text;
 }
-
-}  // namespace
 
 result<packageSignature> verifyPackage(const fs::path& folder, const verifyOptions& options) {
   result<std::string> document = readFile(folder / signaturesName, signaturesMaxSize);
@@ -129,7 +129,7 @@ result<packageSignature> verifyPackage(const fs::path& folder, const verifyOptio
   std::time_t at = out.timeStamp.value_or(options.now);
   if (at < out.notBefore || at > out.notAfter) {
     return errorf("证书在%s（%s）不在有效期内（%s 至 %s）", out.timeStamp ? "时间戳的时间" : "现在",
-                  dateOf(at), dateOf(out.notBefore), dateOf(out.notAfter));
+                  utcText(at), utcText(out.notBefore), utcText(out.notAfter));
   }
   return out;
 }

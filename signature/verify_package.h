@@ -38,4 +38,7 @@ struct packageSignature {
 result<packageSignature> verifyPackage(const std::filesystem::path& folder,
                                        const verifyOptions& options);
 
+// A time as the reports write it, "2026-12-17 01:22:44 UTC".
+std::string utcText(std::time_t t);
+
 }  // namespace pel

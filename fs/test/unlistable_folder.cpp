@@ -45,21 +45,16 @@ win32::systemCalls withUnlistableFolder(const std::vector<std::string>& forms) {
     }
     return real(pattern, data);
   };
-  calls.getLongPathName = [isFolder, real = calls.getLongPathName](
-                              const wchar_t* path, wchar_t* longPath, DWORD length) -> DWORD {
-    // Any path through the folder, or to it: the call lists the parent of every element.
-    for (std::wstring_view rest = path;;) {
-      const size_t cut = rest.rfind(L'\\');
-      if (cut == std::wstring_view::npos || cut == 0) break;
-      rest = rest.substr(0, cut);
-      if (isFolder(rest)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return 0;
-      }
-    }
-    return real(path, longPath, length);
-  };
   return calls;
+}
+
+std::vector<std::string> ancestorsOf(const std::string& path) {
+  std::vector<std::string> ancestors;
+  for (std::string parent = parentPath(path); parent != path; parent = parentPath(parent)) {
+    ancestors.insert(ancestors.begin(), parent);
+    if (parentPath(parent) == parent) break;
+  }
+  return ancestors;
 }
 
 }  // namespace pel::test

@@ -40,7 +40,6 @@ win32::systemCalls withoutLongPathPolicy(size_t& longestSeen) {
   limitPaths(calls.getFileAttributes, pathLimit, INVALID_FILE_ATTRIBUTES, longestSeen);
   limitPaths(calls.getFileAttributesEx, pathLimit, FALSE, longestSeen);
   limitPaths(calls.setFileAttributes, pathLimit, FALSE, longestSeen);
-  limitPaths(calls.getLongPathName, pathLimit, DWORD{0}, longestSeen);
   limitPaths(calls.findFirstFile, pathLimit, INVALID_HANDLE_VALUE, longestSeen);
   limitPaths(calls.createDirectory, folderCreationLimit, FALSE, longestSeen);
   limitPaths(calls.removeDirectory, pathLimit, FALSE, longestSeen);

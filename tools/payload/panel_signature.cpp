@@ -21,14 +21,6 @@ namespace {
 constexpr uintmax_t maxKeyFileSize = 1 << 20;
 constexpr uintmax_t maxRootsFileSize = 4 << 20;
 
-std::string utcText(std::time_t t) {
-  std::tm parts{};
-  gmtime_r(&t, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts);
-  return text;
-}
-
 result<std::string> rootsOf(const fs::path& file) {
   if (file.empty()) return std::string();
   return readFile(file, maxRootsFileSize);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "signature/test/signature_test_support.h"
+#include "signature/verify_package.h"
 
 namespace pel {
 namespace {
@@ -110,14 +111,6 @@ std::map<std::string, std::vector<std::string>> readLines(const std::string& tex
     keys[key].push_back(value);
   }
   return keys;
-}
-
-std::string utcText(std::time_t t) {
-  std::tm parts{};
-  gmtime_r(&t, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts);
-  return text;
 }
 
 constexpr const char* throwawayReport =
