@@ -16,9 +16,11 @@ namespace {
 const GUID annotatedProperties[] = {PROPID_ACC_ROLE, PROPID_ACC_NAME, PROPID_ACC_DESCRIPTION,
                                     liveSettingProperty};
 
+// Wherever it stands in the list: a reader may have asked the picture window first.
 bool mainWindowAnnotated() {
-  return !userInterface.annotated.empty() &&
-         userInterface.annotated.front() == userInterface.window;
+  const std::vector<HWND>& annotated = userInterface.annotated;
+  return userInterface.window != nullptr &&
+         std::find(annotated.begin(), annotated.end(), userInterface.window) != annotated.end();
 }
 
 void annotate(HWND window, const GUID& property, std::variant<LONG, std::wstring> value) {
@@ -46,6 +48,11 @@ LONG liveSettingOf(HWND control) {
 }
 
 }  // namespace
+
+bool asksForOwnObject(LPARAM objectId) {
+  const auto object = static_cast<LONG>(objectId);
+  return object == OBJID_CLIENT || object == OBJID_WINDOW || object == uiaRootObjectId;
+}
 
 void annotateMainWindow() {
   if (mainWindowAnnotated() || userInterface.window == nullptr) return;

@@ -17,6 +17,10 @@ inline constexpr GUID liveSettingProperty = {
 // The object identifier with which UI Automation asks a window for its root (UiaRootObjectId).
 inline constexpr LONG uiaRootObjectId = -25;
 
+// Whether a WM_GETOBJECT asks for the window's own object (through MSAA or UI Automation).
+// oleacc's internal questions (such as the class-name index) come with other identifiers, and
+// must load nothing.
+bool asksForOwnObject(LPARAM objectId);
 // On the main window's WM_GETOBJECT: the first one annotates the window as a dialog, the status
 // and detail lines and any notice as live regions, and the launch-picture button's name.
 void annotateMainWindow();

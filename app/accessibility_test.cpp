@@ -192,6 +192,27 @@ TEST_F(Accessibility, ThePictureWindowTellsHowItCloses) {
   EXPECT_EQ(GetFocus(), userInterface.guideButton);
 }
 
+// A reader that first meets the picture window: the main window, asked for afterwards, is
+// annotated once and in full, the picture button's name included.
+TEST_F(Accessibility, AReaderThatAsksThePictureWindowFirstFindsTheMainWindowAnnotatedOnce) {
+  recordCalls();
+  test::openMainWindow(96);
+  ASSERT_NO_FATAL_FAILURE(installWith({}));
+  SendMessageW(userInterface.window, WM_COMMAND, guideButtonId, 0);
+  HWND picture = userInterface.preview;
+  ASSERT_NE(picture, nullptr);
+  calls.clear();
+  SendMessageW(picture, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_QUERYCLASSNAMEIDX));
+  EXPECT_EQ(calls, std::vector<std::string>{}) << "oleacc's own question loads nothing";
+  SendMessageW(picture, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT));
+  askForTheWindow();
+  askForTheWindow();
+  EXPECT_EQ(calls, (std::vector<std::string>{"annotate picture window description 按 Esc 关闭",
+                                             "annotate window role 18", "annotate status live 2",
+                                             "annotate detail live 1",
+                                             "annotate picture button name 点击放大启动图"}));
+}
+
 TEST_F(Accessibility, AnnouncingNothingRaisesNothing) {
   recordCalls();
   announceChange(nullptr);

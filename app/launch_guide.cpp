@@ -239,7 +239,7 @@ LRESULT CALLBACK guideWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
       return 1;
     }
     case WM_GETOBJECT:
-      annotatePictureWindow(window);
+      if (asksForOwnObject(lParam)) annotatePictureWindow(window);
       break;
     case WM_KEYDOWN:
       if (wParam == VK_ESCAPE) {

@@ -25,8 +25,8 @@ std::wstring wrapToWidth(HDC dc, std::wstring_view text, int width);
 // Makes every notice control of the completion view, and nothing else does: a static control for
 // each of plan.boxed, in order, and one read-only edit control that scrolls, reached with Tab,
 // for the rest, each text wrapped for its control (wrapToWidth). The first
-// notice's control becomes `userInterface.warning` when `firstIsWarning`; every control and box
-// goes into `userInterface.notices`.
+// notice's static control, when it has one, becomes `userInterface.warning` when
+// `firstIsWarning`; every control and box goes into `userInterface.notices`.
 void showNotices(const std::vector<std::wstring>& texts, const completionLayout& plan,
                  bool firstIsWarning);
 

@@ -13,8 +13,7 @@ namespace pel {
 // A rounded rectangle filled with `colour` and no outline; lengths in device pixels.
 void rounded(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t corner,
              COLORREF colour);
-// The page, the footer band and its separator, the notice box while a warning is shown, and
-// the brand mark.
+// The page, the footer band and its separator, a box behind each notice, and the brand mark.
 void paintBackground(HDC dc);
 // The action and site buttons; the launch-picture button is handed on to paintGuideButton.
 void paintButton(const DRAWITEMSTRUCT& item);

@@ -119,6 +119,8 @@ void scheduleSurvey() {
 
 void startSurvey() {
   KillTimer(userInterface.window, surveyTimer);
+  // Its findings would be dropped: the install reads the copies itself.
+  if (userInterface.installStarted || userInterface.surveyThread) return;
   auto input = std::make_unique<surveyInput>(
       surveyInput{userInterface.services.survey, userInterface.services.postMessage,
                   userInterface.options, userInterface.window});
@@ -129,6 +131,13 @@ void startSurvey() {
   (void)input.release();
   SetThreadPriority(worker.get(), THREAD_PRIORITY_BELOW_NORMAL);
   ResumeThread(worker.get());
+  userInterface.surveyThread = std::move(worker);
+}
+
+void waitForSurvey() {
+  if (!userInterface.surveyThread) return;
+  WaitForSingleObject(userInterface.surveyThread.get(), INFINITE);
+  userInterface.surveyThread.reset();
 }
 
 void receiveSurvey() {

@@ -18,8 +18,13 @@ namespace pel {
 // only when no window of the thread waits to be painted. Called once the window shows.
 void scheduleSurvey();
 // The survey timer's message: starts the survey thread with a copy of the survey service, the
-// options and the window, once. When the thread cannot be made, the start view stays as it is.
+// options and the window, once, and not after 安装 was pressed. When the thread cannot be made,
+// the start view stays as it is.
 void startSurvey();
+// Waits for the survey thread to end, when one was started. The engine's values that it reads
+// live as long as the process, and the program must not end under it: called once the window
+// is gone, so that nobody sees the wait. The survey only reads, and ends by itself.
+void waitForSurvey();
 // surveyMessage: takes the findings that the survey thread left and shows them unless an install
 // was started meanwhile. A message that no survey thread posted finds none and changes nothing.
 void receiveSurvey();

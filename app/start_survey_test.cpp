@@ -191,9 +191,10 @@ TEST_F(StartSurvey, TheDetailLineSaysWhatInstallWillDoAndFitsTwoLinesAtEveryDpi)
 TEST_F(StartSurvey, NothingInstalledLeavesTheStartViewAsItIs) {
   fakeSurvey::findings = {installedCopies::none, "", hostComplaint::signatureRefused};
   show(96);
-  ASSERT_TRUE(test::pumpUntil([] { return fakeSurvey::thread.load() != 0; }));
-  // The findings' message has been handled once the queue is drained after the thread ran.
-  test::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+  waitForSurvey();
+  ASSERT_NE(fakeSurvey::thread.load(), 0u);
+  // The thread posted before it ended: the findings' message is handled by the next pumping.
+  test::pumpUntil([] { return false; }, std::chrono::milliseconds(50));
   EXPECT_EQ(windowText(userInterface.detail), text::readyDetail);
 }
 
@@ -209,8 +210,9 @@ TEST_F(StartSurvey, FindingsAfterInstallWasPressedAreDropped) {
   ASSERT_TRUE(test::pumpUntil([] { return !userInterface.busy; }));
   box.join();
   SetEvent(fakeSurvey::release);
-  ASSERT_TRUE(test::pumpUntil([] { return fakeSurvey::thread.load() != 0; }));
-  test::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+  waitForSurvey();
+  ASSERT_NE(fakeSurvey::thread.load(), 0u);
+  test::pumpUntil([] { return false; }, std::chrono::milliseconds(50));
   EXPECT_EQ(windowText(userInterface.detail), text::failedDetail);
   CloseHandle(fakeSurvey::release);
   fakeSurvey::release = nullptr;
@@ -218,20 +220,58 @@ TEST_F(StartSurvey, FindingsAfterInstallWasPressedAreDropped) {
 
 TEST_F(StartSurvey, StartsOnceFromItsTimerAfterTheStartViewWasPainted) {
   static std::atomic<int> calls{0};
+  static std::atomic<bool> paintPending{false};
   calls = 0;
   test::openMainWindow(96);
-  userInterface.services.survey = [](const installOptions&) {
+  // Shown, not yet painted: the window has an update region until the loop paints it.
+  ASSERT_TRUE(GetUpdateRect(userInterface.window, nullptr, FALSE));
+  HWND window = userInterface.window;
+  userInterface.services.survey = [window](const installOptions&) {
     ++calls;
+    paintPending = GetUpdateRect(window, nullptr, FALSE) != FALSE;
     return surveyFindings{installedCopies::olderVersion, "4.0.0", hostComplaint::none};
   };
   scheduleSurvey();
-  // Nothing runs before the message loop has painted the window.
   EXPECT_EQ(calls.load(), 0);
   ASSERT_TRUE(
       test::pumpUntil([] { return windowText(userInterface.detail) != text::readyDetail; }));
-  EXPECT_FALSE(GetUpdateRect(userInterface.window, nullptr, FALSE));
+  EXPECT_FALSE(paintPending.load()) << "the survey ran before the start view was painted";
+  // The timer is gone: pumping on starts no second survey.
   test::pumpUntil([] { return false; }, std::chrono::milliseconds(200));
+  waitForSurvey();
   EXPECT_EQ(calls.load(), 1);
+}
+
+TEST_F(StartSurvey, ATimerAfterInstallWasPressedStartsNoSurvey) {
+  test::openMainWindow(96);
+  userInterface.services.survey = fakeSurvey::run;
+  userInterface.installStarted = true;
+  startSurvey();
+  EXPECT_FALSE(userInterface.surveyThread);
+  EXPECT_EQ(fakeSurvey::thread.load(), 0u);
+}
+
+// The window can close while the survey still reads: the program waits for it before it ends,
+// so that nothing it reads goes away under it.
+TEST_F(StartSurvey, TheProgramWaitsForASurveyStillRunningWhenTheWindowCloses) {
+  static std::atomic<bool> finished{false};
+  finished = false;
+  fakeSurvey::release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  test::openMainWindow(96);
+  userInterface.services.survey = [](const installOptions& options) {
+    surveyFindings findings = fakeSurvey::run(options);
+    Sleep(100);
+    finished = true;
+    return findings;
+  };
+  startSurvey();
+  ASSERT_TRUE(test::pumpUntil([] { return fakeSurvey::thread.load() != 0; }));
+  DestroyWindow(userInterface.window);
+  SetEvent(fakeSurvey::release);
+  waitForSurvey();
+  EXPECT_TRUE(finished.load());
+  CloseHandle(fakeSurvey::release);
+  fakeSurvey::release = nullptr;
 }
 
 TEST_F(StartSurvey, AMessageThatNoSurveyPostedChangesNothing) {

@@ -97,19 +97,16 @@ namespace {
 // Enter on the site or the launch-picture button presses that button. The dialog manager knows
 // the focused button only by what it answers to WM_GETDLGCODE: an owner-drawn button, and a push
 // button outside a dialog, is no default push button to it, so it would turn Enter into IDOK,
-// the action button's command, and install or close the window. A repeat of a held key is
-// ignored: one press, one command.
+// the action button's command, and install or close the window. (A repeat of a held key never
+// gets here: heldKeyDropped takes it first.)
 bool pressedWithEnter(const MSG& message) {
   if (message.message != WM_KEYDOWN || message.wParam != VK_RETURN) return false;
   HWND button = message.hwnd;
   if (button == nullptr || (button != userInterface.site && button != userInterface.guideButton)) {
     return false;
   }
-  const bool repeated = (message.lParam & (1 << 30)) != 0;
-  if (!repeated) {
-    SendMessageW(userInterface.window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
-                 reinterpret_cast<LPARAM>(button));
-  }
+  SendMessageW(userInterface.window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+               reinterpret_cast<LPARAM>(button));
   return true;
 }
 
@@ -155,6 +152,7 @@ int runSetup() {
   // The start view shows and is painted without waiting for the survey.
   scheduleSurvey();
   runMessageLoop();
+  waitForSurvey();
   teardown();
   return 0;
 }

@@ -63,6 +63,7 @@ struct userInterfaceRecord {
   // their release still act (app/held_keys.cpp).
   unsigned keysDown = 0;
   bool installStarted = false;  // 安装 was pressed: the survey's findings are no longer shown
+  uniqueKernelHandle surveyThread;  // waited for before the program ends (waitForSurvey)
   std::wstring actionLabel;     // what paintButton draws on the action button
   guideImage guide;
   resultQueue result;

@@ -48,16 +48,10 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         if (target != nullptr && IsWindowEnabled(target)) SetFocus(target);
       }
       return 0;
-    case WM_GETOBJECT: {
-      // Assistive technology asks for the window's own object (through MSAA or UI Automation):
-      // annotated first, then the standard proxy that reads the annotations. oleacc's internal
-      // questions (such as the class-name index) come with other identifiers and load nothing.
-      const auto object = static_cast<LONG>(lParam);
-      if (object == OBJID_CLIENT || object == OBJID_WINDOW || object == uiaRootObjectId) {
-        annotateMainWindow();
-      }
+    case WM_GETOBJECT:
+      // Annotated first, then the standard proxy that reads the annotations.
+      if (asksForOwnObject(lParam)) annotateMainWindow();
       break;
-    }
     case WM_ERASEBKGND:
       paintBackground(reinterpret_cast<HDC>(wParam));
       return 1;

@@ -9,9 +9,11 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/paths.h"
+#include "base/scope_guard.h"
 #include "base/utf.h"
 #include "e2e/installer_process.h"
 #include "e2e/setup_window.h"
@@ -23,16 +25,6 @@ namespace pel::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::wstring programPath() {
-  wchar_t given[MAX_PATH] = {};
-  const DWORD n = GetEnvironmentVariableW(L"PEL_E2E_PROGRAM", given, MAX_PATH);
-  if (n > 0 && n < MAX_PATH) return std::wstring(given, n);
-  wchar_t self[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
-  const std::wstring path(self, length);
-  return path.substr(0, path.find_last_of(L"\\/") + 1) + L"pelmora-setup.exe";
-}
 
 struct winEvent {
   DWORD event;
@@ -127,11 +119,14 @@ TEST_F(ScreenReaderView, AHookInAnotherProcessHearsTheStatusLineChange) {
   HWINEVENTHOOK hook = SetWinEventHook(EVENT_MIN, EVENT_MAX, nullptr, onWinEvent, 0, 0,
                                        WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
   ASSERT_NE(hook, nullptr);
+  scopeGuard unhook{[&] {
+    if (hook != nullptr) UnhookWinEvent(hook);
+  }};
   pressButton(GetDlgItem(window_, actionId));
   ASSERT_TRUE(pumpUntil([&] { return completionShown(); }, 120s));
   // The events come after the changes, through this thread's queue.
   pumpUntil([] { return liveRegionEvents() >= 4; }, 10s);
-  UnhookWinEvent(hook);
+  UnhookWinEvent(std::exchange(hook, nullptr));
 
   std::vector<std::string> live;
   size_t lastLive = 0, pictureCreated = 0;

@@ -90,4 +90,18 @@ std::vector<std::wstring> loadedModules(DWORD id) {
   return names;
 }
 
+std::wstring programFile(const wchar_t* name) {
+  wchar_t self[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+  const std::wstring path(self, n);
+  return path.substr(0, path.find_last_of(L"\\/") + 1) + name;
+}
+
+std::wstring programPath() {
+  wchar_t given[MAX_PATH] = {};
+  const DWORD n = GetEnvironmentVariableW(L"PEL_E2E_PROGRAM", given, MAX_PATH);
+  if (n > 0 && n < MAX_PATH) return std::wstring(given, n);
+  return programFile(L"pelmora-setup.exe");
+}
+
 }  // namespace pel::e2e

@@ -33,6 +33,12 @@ class childProcess {
   DWORD id_;
 };
 
+// A program beside this test program.
+std::wstring programFile(const wchar_t* name);
+// The program under test: pelmora-setup.exe beside this test, or the file that the variable
+// PEL_E2E_PROGRAM names (the signed copy of the installer, for one).
+std::wstring programPath();
+
 // The environment of this process with each variable of `variables` set to its value (names
 // compared without regard to letter case, as Windows does), as a CreateProcessW environment block.
 std::wstring environmentWith(const std::vector<std::pair<std::wstring, std::wstring>>& variables);

@@ -231,7 +231,11 @@ TEST(CompletionNotices, EveryNoticeIsReadableOnEachDisplay) {
         EXPECT_NE(shown.find(expected), std::wstring::npos) << narrow(expected);
       }
       // Notices that do not fit scroll in one read-only box that Tab reaches, after the footer
-      // buttons and before the launch-picture button; the picture gave its room first.
+      // buttons and before the launch-picture button; the picture gave its room first. All of
+      // them at once do not fit the smallest work area.
+      if (std::string(c.name) == "all" && std::string(d.name).ends_with("1366x728")) {
+        EXPECT_NE(scrolling, nullptr) << "nothing scrolls";
+      }
       if (scrolling != nullptr) {
         const LONG style = GetWindowLongW(scrolling, GWL_STYLE);
         EXPECT_TRUE(style & ES_READONLY);

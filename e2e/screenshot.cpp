@@ -157,11 +157,12 @@ error saveWindowPainting(HWND window, const std::wstring& path) {
       // rectangle in device coordinates, so they must be painted at the device origin.
       const int w = r.right - r.left;
       const int h = r.bottom - r.top;
+      // A control left out would pass for one that painted nothing.
       HDC own = CreateCompatibleDC(memory);
-      if (own == nullptr) continue;
+      if (own == nullptr) return false;
       scopeGuard deleteOwn{[&] { DeleteDC(own); }};
       uniqueGdiObject<HBITMAP> ownBitmap(CreateCompatibleBitmap(memory, w, h));
-      if (!ownBitmap) continue;
+      if (!ownBitmap) return false;
       selectedObject ownSelected(own, ownBitmap.get());
       BitBlt(own, 0, 0, w, h, memory, r.left, r.top, SRCCOPY);
       // Non-client parts (an edit control's scroll bar) first, then the client area, which

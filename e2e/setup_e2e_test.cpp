@@ -71,23 +71,6 @@ std::string windowsPath(const char* path) {
   return native;
 }
 
-// A program beside this test program.
-std::wstring programFile(const wchar_t* name) {
-  wchar_t self[MAX_PATH];
-  const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
-  const std::wstring path(self, n);
-  return path.substr(0, path.find_last_of(L"\\/") + 1) + name;
-}
-
-// The program under test: pelmora-setup.exe beside this test, or the file that the variable
-// PEL_E2E_PROGRAM names (the signed copy of the installer, for one).
-std::wstring programPath() {
-  wchar_t given[MAX_PATH] = {};
-  const DWORD n = GetEnvironmentVariableW(L"PEL_E2E_PROGRAM", given, MAX_PATH);
-  if (n > 0 && n < MAX_PATH) return std::wstring(given, n);
-  return programFile(L"pelmora-setup.exe");
-}
-
 std::wstring screenshotPath(const wchar_t* name) {
   return widen(joinPath(windowsPath(PEL_SCREENSHOT_DIR), narrow(name) + ".png"));
 }
@@ -765,7 +748,9 @@ TEST_F(SetupProgram, WithNothingInstalledTheStartViewStaysAsItWas) {
   std::optional<childProcess> process;
   HWND window = nullptr;
   ASSERT_NO_FATAL_FAILURE(start(process, window));
-  // Time enough for the look at the profile to have ended: it found nothing to say.
+  // Time enough, on an idle machine, for the look at the profile to have ended: it finds nothing
+  // to say, which leaves nothing to wait for. On a loaded machine the check may come first and
+  // pass without the look.
   Sleep(2000);
   const windowState ready = stateOf(window);
   EXPECT_EQ(ready.detail, readyDetail);
@@ -776,9 +761,13 @@ TEST_F(SetupProgram, WithNothingInstalledTheStartViewStaysAsItWas) {
 }
 
 TEST_F(SetupProgram, ASystemWideCopyWithAHigherVersionIsNamedInTheCompletionView) {
-  const prefixFolder copy(
-      "C:\\Program Files (x86)\\Common Files\\Adobe\\CEP\\extensions\\pelmora-e2e-system-copy");
-  ASSERT_TRUE(copy.madeHere()) << "left over from an earlier run: " << copy.path();
+  const std::string systemCopy =
+      "C:\\Program Files (x86)\\Common Files\\Adobe\\CEP\\extensions\\pelmora-e2e-system-copy";
+  // The name is this test's own: a copy that a run killed halfway left behind goes first, or it
+  // would win over every later install of every test in this prefix.
+  if (test::exists(systemCopy)) test::removeTree(systemCopy);
+  const prefixFolder copy(systemCopy);
+  ASSERT_TRUE(copy.madeHere()) << copy.path();
   test::writeFile(joinPath(copy.path(), "CSXS\\manifest.xml"), manifestAt("9.1.0"));
   std::optional<childProcess> process;
   HWND window = nullptr;

@@ -5,7 +5,7 @@
 #   short_lived_panel_test.sh build <Windows build folder>
 #   short_lived_panel_test.sh install <Windows build folder> <e2e_install.exe> <screenshot folder>
 #
-# build makes a self-signed certificate that ends a minute and a half from now
+# build makes a self-signed certificate that ends three minutes from now
 # (cmake/make_panel_key.cmake) and builds pelmora-setup-short-lived with it in the build folder
 # (the build checks the panel while the certificate is still valid, as it does for the shipped
 # installer). install waits until the certificate has expired and installs into a throw-away
@@ -18,8 +18,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 step=$1
 build=$(realpath "$2")
 folder=$build/short-lived
-# Long enough for the build on a loaded machine.
-lifetime=90
+# Long enough for the build on a machine loaded with the other tests' builds (it takes seconds
+# alone), and still over before the other Windows tests are, so that install rarely waits.
+lifetime=180
 
 fail() {
   echo "FAIL: $*"

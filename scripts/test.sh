@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the native tests and fuzzers under the sanitizers,
-# then the Windows tests under Wine on an Xvfb display. Ends with one summary line.
+# Builds everything and runs every test: the native tests and fuzzers under the sanitizers, and
+# at the same time the Windows tests under Wine on an Xvfb display. Ends with one summary line.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

@@ -6,6 +6,7 @@
 #include "app/colours.h"
 #include "app/controls.h"
 #include "app/install_flow.h"
+#include "app/start_survey.h"
 #include "app/startup.h"
 #include "app/texts.h"
 #include "app/user_interface.h"
@@ -49,6 +50,8 @@ void resetUserInterface() {
   if (ui.preview != nullptr && IsWindow(ui.preview)) DestroyWindow(ui.preview);
   if (ui.window != nullptr && IsWindow(ui.window)) DestroyWindow(ui.window);
   takeQuitMessage();
+  // No survey of this test may hand its findings to the next one.
+  waitForSurvey();
   teardown();
   // The whole record anew, so that no field, however recently added, carries over to the next
   // test. (The result queue holds a mutex and cannot be assigned.)

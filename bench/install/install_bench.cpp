@@ -113,9 +113,9 @@ int run(bool phases, const std::string& appData, const std::string& registryPref
   installEnvironment env = realEnvironment();
   if (phases) timeOperations(env.fs, env.registry, timers);
 
-  // The window runs the survey while the start view shows, and it loads the shell that the checks
-  // after an install find the system extension folders through: the install a user starts finds
-  // it loaded, and so does the one timed here.
+  // The window runs the survey while the start view shows, and it looks up the system extension
+  // folders once per process for the checks after an install: the install a user starts finds
+  // them looked up, and so does the one timed here.
   surveyBeforeInstall(benchOptions(appData, registryPrefix));
 
   LARGE_INTEGER frequency, start, end;
