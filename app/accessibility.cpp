@@ -16,20 +16,20 @@ namespace {
 const GUID annotatedProperties[] = {PROPID_ACC_ROLE, PROPID_ACC_NAME, PROPID_ACC_DESCRIPTION,
                                     liveSettingProperty};
 
+bool carriesAnnotations(HWND window) {
+  const std::vector<HWND>& annotated = userInterface.annotated;
+  return std::find(annotated.begin(), annotated.end(), window) != annotated.end();
+}
+
 // Wherever it stands in the list: a reader may have asked the picture window first.
 bool mainWindowAnnotated() {
-  const std::vector<HWND>& annotated = userInterface.annotated;
-  return userInterface.window != nullptr &&
-         std::find(annotated.begin(), annotated.end(), userInterface.window) != annotated.end();
+  return userInterface.window != nullptr && carriesAnnotations(userInterface.window);
 }
 
 void annotate(HWND window, const GUID& property, std::variant<LONG, std::wstring> value) {
   if (window == nullptr) return;
   userInterface.services.annotate({window, property, std::move(value)});
-  std::vector<HWND>& annotated = userInterface.annotated;
-  if (std::find(annotated.begin(), annotated.end(), window) == annotated.end()) {
-    annotated.push_back(window);
-  }
+  if (!carriesAnnotations(window)) userInterface.annotated.push_back(window);
 }
 
 std::wstring textOf(HWND window) {
@@ -67,8 +67,7 @@ void annotateMainWindow() {
 }
 
 void annotatePictureWindow(HWND picture) {
-  const std::vector<HWND>& annotated = userInterface.annotated;
-  if (std::find(annotated.begin(), annotated.end(), picture) != annotated.end()) return;
+  if (carriesAnnotations(picture)) return;
   annotate(picture, PROPID_ACC_DESCRIPTION, std::wstring(text::guideWindowHint));
 }
 
@@ -83,8 +82,8 @@ void annotateGuideButton() {
 }
 
 void clearAnnotationsOf(HWND window) {
+  if (!carriesAnnotations(window)) return;
   std::vector<HWND>& annotated = userInterface.annotated;
-  if (std::find(annotated.begin(), annotated.end(), window) == annotated.end()) return;
   if (window != userInterface.window) {
     userInterface.services.clearAnnotations(window, annotatedProperties);
     std::erase(annotated, window);

@@ -120,7 +120,7 @@ void scheduleSurvey() {
 void startSurvey() {
   KillTimer(userInterface.window, surveyTimer);
   // Its findings would be dropped: the install reads the copies itself.
-  if (userInterface.installStarted || userInterface.surveyThread) return;
+  if (userInterface.installStarted) return;
   auto input = std::make_unique<surveyInput>(
       surveyInput{userInterface.services.survey, userInterface.services.postMessage,
                   userInterface.options, userInterface.window});

@@ -16,12 +16,8 @@ constexpr char asciiUpper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// True when `a` and `b` differ at most in the case of ASCII letters.
-constexpr bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-  return true;
-}
+// True when `a` and `b` differ at most in the case of ASCII letters. (One copy for its many
+// callers: the installer's code size is counted.)
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 }  // namespace pel
