@@ -13,6 +13,7 @@
 
 #include "app/announce.h"
 #include "app/launch_guide.h"
+#include "app/start_survey.h"
 #include "app/test/window_test_support.h"
 #include "app/texts.h"
 #include "app/user_interface.h"
@@ -211,6 +212,24 @@ TEST_F(Accessibility, AReaderThatAsksThePictureWindowFirstFindsTheMainWindowAnno
                                              "annotate window role 18", "annotate status live 2",
                                              "annotate detail live 1",
                                              "annotate picture button name 点击放大启动图"}));
+}
+
+// The line that the survey sets on the start view is a change like any other.
+TEST_F(Accessibility, TheSurveysLineIsAnnounced) {
+  recordCalls();
+  test::openMainWindow(96);
+  askForTheWindow();
+  userInterface.services.survey = [](const installOptions&) {
+    return surveyFindings{installedCopies::olderVersion, "4.0.0", hostComplaint::none};
+  };
+  calls.clear();
+  startSurvey();
+  waitForSurvey();
+  // Posted before the thread ended: handled by the next pumping.
+  test::pumpUntil([] { return false; }, std::chrono::milliseconds(50));
+  EXPECT_NE(test::windowText(userInterface.detail), text::readyDetail);
+  EXPECT_EQ(calls, (std::vector<std::string>{"annotate detail live 1",
+                                             "live region changed detail client"}));
 }
 
 TEST_F(Accessibility, AnnouncingNothingRaisesNothing) {
