@@ -67,8 +67,8 @@ if(NOT DEFINED manifest_menu)
 endif()
 set(menu "${manifest_menu}")
 if(menu MATCHES "[\r\n\t]")
-  pel_refuse("${MANIFEST_NAME}: the <Menu> text is empty or spans lines: write the panel's menu "
-             "name on one line, for example <Menu>Pelmora V5.1</Menu>")
+  pel_refuse("${MANIFEST_NAME}: the <Menu> text spans lines: write the panel's menu name on one "
+             "line, for example <Menu>Pelmora V5.1</Menu>")
 endif()
 
 # The installer finds its own copies, and the copies that would win over them, by these.

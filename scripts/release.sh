@@ -78,11 +78,14 @@ bash scripts/setup.sh
 signing=()
 installer_not_after=
 if [ -n "${PEL_SIGN_PFX:-}" ] || [ -n "${PEL_SIGN_PASSWORD_FILE:-}" ]; then
-  bash scripts/sign-installer.sh --check
   check=$(bash scripts/sign-installer.sh --check --format=lines)
+  pel_tool_value installer_signer "$check" signer ||
+    { echo "release: sign-installer.sh --check gives no signer" >&2; exit 1; }
   pel_tool_value installer_not_after "$check" not-after ||
     { echo "release: sign-installer.sh --check gives no not-after" >&2; exit 1; }
   installer_not_after=$(utc "$installer_not_after")
+  # What sign-installer.sh --check says for people, from the same facts.
+  echo "sign: will sign as $installer_signer, certificate valid until $installer_not_after"
   signing=(yes)
 fi
 pel_panel_check

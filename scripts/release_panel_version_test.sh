@@ -4,7 +4,7 @@
 # tests' throw-away key; then
 #   - the release reports that version,
 #   - pelmora-payload verify accepts the released installer (and refuses an executable that holds
-#     no container),
+#     no container), and identity reads the new version and menu text from it,
 #   - the launch picture compiled in is the one drawn for the new menu text, the same bytes as a
 #     second drawing,
 #   - the released installer, run under Wine into a throw-away profile, shows the version in its
@@ -49,6 +49,8 @@ if [ "$step" = release ]; then
   driver=$(realpath "$4")
   rm -rf "$work"
   mkdir -p "$work"
+  # A failed step leaves no work folder behind; after a success the install step needs it.
+  trap 'rm -rf "$work"' EXIT
   source "$root/scripts/tree-copy.sh"
   pel_copy_tree "$root" "$work/src"
   manifest=$work/src/assets/extension/CSXS/manifest.xml
@@ -90,6 +92,9 @@ if [ "$step" = release ]; then
   echo "== the manifest inside the released installer"
   "$host/pelmora-payload" show "$setup" CSXS/manifest.xml | grep -qF "<Menu>$menu</Menu>" ||
     fail "the installer's container does not hold the new manifest"
+  identity=$("$host/pelmora-payload" identity "$setup") || fail "identity refuses the released installer"
+  grep -qxF "bundle-version=$version" <<<"$identity" && grep -qxF "menu=$menu" <<<"$identity" ||
+    fail "identity does not read $version and $menu from the released installer"
 
   echo "== the launch picture"
   drawn=$work/build/win/generated/assets/guide.jpg
@@ -98,6 +103,7 @@ if [ "$step" = release ]; then
   cmp -s "$drawn" "$work/again.jpg" || fail "the build's picture is not what draw_guide.py draws for the menu text"
   cmp -s "$drawn" "$root/assets/guide.jpg" && fail "the build's picture is the shipped one, drawn for the old menu text"
 
+  ((failures)) || trap - EXIT
   finish
 fi
 

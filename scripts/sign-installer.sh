@@ -69,7 +69,7 @@ if [ "${1:-}" = "--check" ] && [ "${2:-}" = "--format=lines" ] && [ $# -eq 2 ]; 
   pel_tool_line not-after "$(date -u -d "$not_after" +%s)"
   exit 0
 fi
-[ $# -eq 2 ] || fail "usage: sign-installer.sh --check | <unsigned.exe> <signed.exe>"
+[ $# -eq 2 ] || fail "usage: sign-installer.sh --check [--format=lines] | <unsigned.exe> <signed.exe>"
 input=$1
 output=$2
 [ -n "${SOURCE_DATE_EPOCH:-}" ] || fail "SOURCE_DATE_EPOCH (the signing time) is not set"

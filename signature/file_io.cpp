@@ -70,9 +70,11 @@ error writeFile(const fs::path& path, std::string_view data) {
     if (fd >= 0) close(fd);
     if (!renamed) unlink(temporary.c_str());
   }};
-  // A file that is replaced keeps its permissions; a new one has what the umask allows.
+  // A file that is replaced keeps its read, write and execute permissions, but not set-user-ID,
+  // set-group-ID or sticky: contents written anew must not inherit those powers. A new file has
+  // what the umask allows.
   struct stat old {};
-  if (stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) && fchmod(fd, old.st_mode & 07777) != 0)
+  if (stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) && fchmod(fd, old.st_mode & 0777) != 0)
     return errorf("%s：无法保留文件的权限：%s", displayPath(path), std::strerror(errno));
   for (size_t done = 0; done < data.size();) {
     ssize_t n = write(fd, data.data() + done, data.size() - done);

@@ -37,6 +37,13 @@ TEST(FileIo, WritesWholeFilesAndLeavesNoTemporaries) {
   EXPECT_EQ(readBytes(kept), "y");
   EXPECT_EQ(fs::status(kept).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  // But not its set-user-ID, set-group-ID or sticky bit: new contents do not inherit those.
+  const fs::perms special = fs::perms::set_uid | fs::perms::set_gid | fs::perms::sticky_bit;
+  fs::permissions(kept, special, fs::perm_options::add);
+  ASSERT_EQ(fs::status(kept).permissions() & special, special);
+  ASSERT_FALSE(writeFile(kept, "z"));
+  EXPECT_EQ(fs::status(kept).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   // A new one under a strict umask gets only what it allows.
   mask = umask(077);
   ASSERT_FALSE(writeFile(work.path() / "private", "x"));

@@ -38,45 +38,43 @@ result<std::string> required(const xmlNode& element, std::string_view attribute)
   return *value;
 }
 
-error readHosts(const xmlNode& environment, manifestFacts& facts) {
+// Calls `use` with the Name and Version, as written, of each <item> in each <list> of
+// `environment`, in document order, until one is refused: by `use`, or for lacking either (the
+// refusal names Name when both are missing).
+template <class F>
+error forEachNameAndVersion(const xmlNode& environment, std::string_view list,
+                            std::string_view item, F use) {
   error err;
-  forEachChild(environment, "HostList", [&](const xmlNode& list) {
-    forEachChild(list, "Host", [&](const xmlNode& host) {
+  forEachChild(environment, list, [&](const xmlNode& listed) {
+    forEachChild(listed, item, [&](const xmlNode& element) {
       if (err) return;
-      result<std::string> name = required(host, "Name");
-      result<std::string> version = required(host, "Version");
-      if (!name.ok() || !version.ok()) {
+      result<std::string> name = required(element, "Name");
+      result<std::string> version = required(element, "Version");
+      if (!name.ok() || !version.ok())
         err = name.ok() ? version.err() : name.err();
-        return;
-      }
-      result<hostVersionRange> range =
-          parseHostVersionRange(trimmed(name.value()), version.value());
-      if (!range.ok()) {
-        err = range.err();
-        return;
-      }
-      facts.hosts.push_back(std::move(range.value()));
+      else
+        err = use(name.value(), version.value());
     });
   });
   return err;
 }
 
+error readHosts(const xmlNode& environment, manifestFacts& facts) {
+  auto add = [&](const std::string& name, const std::string& version) -> error {
+    result<hostVersionRange> range = parseHostVersionRange(trimmed(name), version);
+    if (!range.ok()) return range.err();
+    facts.hosts.push_back(std::move(range.value()));
+    return {};
+  };
+  return forEachNameAndVersion(environment, "HostList", "Host", add);
+}
+
 error readRuntimes(const xmlNode& environment, manifestFacts& facts) {
-  error err;
-  forEachChild(environment, "RequiredRuntimeList", [&](const xmlNode& list) {
-    forEachChild(list, "RequiredRuntime", [&](const xmlNode& runtime) {
-      if (err) return;
-      result<std::string> name = required(runtime, "Name");
-      result<std::string> version = required(runtime, "Version");
-      if (!name.ok() || !version.ok()) {
-        err = name.ok() ? version.err() : name.err();
-        return;
-      }
-      facts.runtimes.push_back(std::string(trimmed(name.value())) + " " +
-                               std::string(trimmed(version.value())));
-    });
-  });
-  return err;
+  auto add = [&](const std::string& name, const std::string& version) -> error {
+    facts.runtimes.push_back(std::string(trimmed(name)) + " " + std::string(trimmed(version)));
+    return {};
+  };
+  return forEachNameAndVersion(environment, "RequiredRuntimeList", "RequiredRuntime", add);
 }
 
 // DispatchInfoList/Extension/DispatchInfo/UI/Menu of the first DispatchInfo; "" when it has none.

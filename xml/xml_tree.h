@@ -1,11 +1,11 @@
-// A small XML reader for signatures.xml, which comes from outside: elements, attributes and text
-// only. It refuses what the format never holds, what makes parsers unsafe and what canonical XML
-// has no answer for: document type declarations (and with them any entity but the five
-// predefined), processing instructions, invalid UTF-8, names that are not qualified names,
-// undeclared prefixes, two attributes with one expanded name, relative namespace URIs, bindings
-// of the xml and xmlns prefixes and namespaces, an encoding other than UTF-8, nesting deeper
-// than xmlMaxDepth, more than xmlMaxAttributes on an element. Time and memory are linear in
-// the document's size.
+// A small XML reader for documents that come from outside, the panel's signatures.xml and its
+// CSXS/manifest.xml: elements, attributes and text only. It refuses what these documents never
+// hold, what makes parsers unsafe and what canonical XML has no answer for: document type
+// declarations (and with them any entity but the five predefined), processing instructions,
+// invalid UTF-8, names that are not qualified names, undeclared prefixes, two attributes with one
+// expanded name, relative namespace URIs, bindings of the xml and xmlns prefixes and namespaces,
+// an encoding other than UTF-8, nesting deeper than xmlMaxDepth, more than xmlMaxAttributes on an
+// element. Time and memory are linear in the document's size.
 #pragma once
 
 #include <functional>

@@ -1,10 +1,11 @@
 #include "tools/payload/identity.h"
 
-#include <cstdio>
 #include <system_error>
+#include <vector>
 
-#include "payload/payload_memory_sink.h"
-#include "payload/payload_reader.h"
+#include "base/ascii_case.h"
+#include "payload/payload_format.h"
+#include "tools/payload/container_entries.h"
 #include "tools/payload/pack_folder.h"
 #include "tools/payload/tool_lines.h"
 
@@ -13,16 +14,18 @@ namespace pel {
 namespace {
 
 constexpr std::string_view manifestEntry = "CSXS/manifest.xml";
-// Where the payload is unpacked in memory; nothing is written there.
-constexpr const char* memoryTarget = "C:\\payload";
 
-result<std::string> manifestOfPayload(const std::filesystem::path& file) {
-  result<std::string> payload = readWholeFile(file);
-  if (!payload.ok()) return payload.err();
-  memorySink sink(memoryTarget);
-  if (error err = readPayload(payload.value(), memoryTarget, sink)) return err;
-  // The sink finds names as Windows does, whatever their letter case.
-  return sink.readFile(entryPath(memoryTarget, manifestEntry));
+// The manifest as an install writes it from a payload or an installer: the entries that pass
+// the checks of `verify`, then the one that Windows opens by that name, whatever its letter case.
+result<std::string> manifestOfContainer(const std::filesystem::path& input) {
+  result<std::string> container = readContainer(input);
+  if (!container.ok()) return std::move(container).err();
+  result<std::vector<payloadEntry>> entries = checkedContainerEntries(container.value());
+  // The container's refusals name an entry, not the file.
+  if (!entries.ok()) return errorf("%s：%w", input.string(), entries.err());
+  for (payloadEntry& entry : entries.value())
+    if (equalsIgnoringAsciiCase(entry.name, manifestEntry)) return std::move(entry.data);
+  return errorf("%s：%w", input.string(), errorf(payloadMissingEntry, manifestEntry));
 }
 
 }  // namespace
@@ -40,21 +43,14 @@ std::string identityLines(const manifestFacts& facts) {
 
 result<manifestFacts> readIdentity(const std::filesystem::path& input) {
   std::error_code ec;
-  bool folder = std::filesystem::is_directory(input, ec);
-  std::filesystem::path shown = folder ? input / "CSXS" / "manifest.xml" : input;
-  result<std::string> document = folder ? readWholeFile(shown) : manifestOfPayload(input);
-  if (!document.ok()) return errorf("%s：%w", shown.string(), document.err());
+  // A file that cannot be read is named by readWholeFile's refusal.
+  result<std::string> document = std::filesystem::is_directory(input, ec)
+                                     ? readWholeFile(input / "CSXS" / "manifest.xml")
+                                     : manifestOfContainer(input);
+  if (!document.ok()) return std::move(document).err();
   result<manifestFacts> facts = readManifestFacts(document.value());
   if (!facts.ok()) return errorf("%s 中的 %s：%w", input.string(), manifestEntry, facts.err());
   return facts;
-}
-
-int identityCommand(const std::filesystem::path& input) {
-  result<manifestFacts> facts = readIdentity(input);
-  std::string text = facts.ok() ? identityLines(facts.value()) : facts.err().message() + "\n";
-  std::fwrite(text.data(), 1, text.size(), facts.ok() ? stdout : stderr);
-  std::fflush(facts.ok() ? stdout : stderr);
-  return facts.ok() ? 0 : 1;
 }
 
 }  // namespace pel

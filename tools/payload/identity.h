@@ -1,4 +1,4 @@
-// `pelmora-payload identity <payload | folder>`: the panel's identity as its manifest
+// `pelmora-payload identity <payload | installer | folder>`: the panel's identity as its manifest
 // (CSXS/manifest.xml) states it, read with the installer's own manifest reader, in the tool's
 // machine-readable form. The build compiles the panel's identity in from this output.
 #pragma once
@@ -16,11 +16,9 @@ namespace pel {
 // not hold (no version, no menu) has no line.
 std::string identityLines(const manifestFacts& facts);
 
-// The manifest's facts from a payload file (the container, every entry checked against its
-// digest) or from the extension folder it is packed from.
+// The manifest's facts from a payload file or a built installer (the container passing every
+// check that `verify` makes of it before the signature) or from the extension folder it is
+// packed from.
 result<manifestFacts> readIdentity(const std::filesystem::path& input);
-
-// The command: the lines on standard output and 0, or the refusal on standard error and 1.
-int identityCommand(const std::filesystem::path& input);
 
 }  // namespace pel

@@ -21,16 +21,13 @@
 #include <string_view>
 #include <vector>
 
-#include "assets/resource_ids.h"
 #include "base/paths.h"
 #include "payload/payload_digest.h"
 #include "payload/payload_format.h"
-#include "payload/payload_memory_sink.h"
-#include "payload/payload_reader.h"
 #include "payload/payload_writer.h"
+#include "tools/payload/container_entries.h"
 #include "tools/payload/identity.h"
 #include "tools/payload/pack_folder.h"
-#include "tools/payload/pe_resource.h"
 #include "tools/payload/tool_lines.h"
 
 #ifdef _WIN32
@@ -60,7 +57,7 @@ constexpr const char* usage =
     "       pelmora-payload verify --format=lines [--timestamp-roots <pem>] <...>   (native "
     "build)\n"
     "       pelmora-payload pack --format=lines <folder> <payload>\n"
-    "       pelmora-payload identity <payload | folder>\n"
+    "       pelmora-payload identity <payload | installer | folder>\n"
     "       pelmora-payload extract <payload | installer> <empty folder>   (Windows build)\n";
 
 #ifdef _WIN32
@@ -71,15 +68,6 @@ constexpr const char* noSignatureLibrary =
 
 // Where the signature sits in a signed folder, and so in the payload packed from it.
 constexpr std::string_view signatureEntry = "META-INF/signatures.xml";
-
-// The resource type of the installer's container (RT_RCDATA), spelt out: winuser.h is not there
-// on the build machine.
-constexpr uint16_t rawDataResource = 10;
-constexpr std::string_view noContainer =
-    "%s 中没有安装包：它不是 pelmora-setup.exe，或不是本项目构建的安装程序";
-
-// Where list and verify pretend to extract to; nothing is written there.
-constexpr const char* memoryTarget = "C:\\payload";
 
 void writeText(FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
@@ -99,11 +87,12 @@ int unavailable(std::string_view command) {
 #endif
 
 #ifndef _WIN32
-// What `verify` says of the panel's signature: who signed and until when, or why the host would
-// refuse it.
-int report(const result<packageSignature>& signature) {
+// What `verify` says of the panel's signature: who signed and until when (in words, or with
+// `lines` as the signature's facts for scripts), or why the host would refuse it.
+int report(const result<packageSignature>& signature, bool lines) {
   if (!signature.ok()) return refuse(errorf("面板签名无效：%w", signature.err()));
-  writeText(stdout, "panel signature: valid\n" + describeSignature(signature.value()));
+  writeText(stdout, lines ? signatureLines(signature.value())
+                          : "panel signature: valid\n" + describeSignature(signature.value()));
   return 0;
 }
 #endif
@@ -139,81 +128,54 @@ std::optional<commandLine> parseCommand(const std::vector<std::string>& args,
   return line;
 }
 
-int pack(const fs::path& folder, const fs::path& output) {
+// A `missing-entry` line for each required entry that `folder` lacks; nothing when the folder
+// cannot be read, which the packer's refusal says.
+std::string missingEntryLines(const fs::path& folder) {
+  result<std::vector<payloadEntry>> entries = collectFolder(folder);
+  if (!entries.ok()) return {};
+  std::string lines;
+  for (std::string_view required : payloadRequiredEntries) {
+    bool found = false;
+    for (const payloadEntry& entry : entries.value()) found = found || entry.name == required;
+    if (!found) lines += toolLine("missing-entry", required);
+  }
+  return lines;
+}
+
+// With `lines`, a refusal is preceded by the required entries that the folder lacks, whatever
+// the refusal named first.
+int pack(const fs::path& folder, const fs::path& output, bool lines) {
   result<std::string> payload = packFolder(folder);
-  if (!payload.ok()) return refuse(payload.err());
+  if (!payload.ok()) {
+    if (lines) writeText(stdout, missingEntryLines(folder));
+    return refuse(payload.err());
+  }
   if (error err = writeWholeFile(output, payload.value())) return refuse(err);
   return 0;
 }
 
-// The entry name of a path below the in-memory target, in its "/" form.
-std::string entryNameOf(const std::string& path) {
-  std::string prefix = std::string(memoryTarget) + "\\";
-  std::string name = path.starts_with(prefix) ? path.substr(prefix.size()) : path;
-  for (char& c : name)
-    if (c == '\\') c = '/';
-  return name;
-}
-
-// A refusal of the in-memory file system (it stands for Windows) carries only a system code; the
-// user learns which entry it was, in the packer's words. The code stays as the cause.
-error named(const error& err, const memorySink& sink) {
-  if (err.systemCode() == 0 || sink.lastRefusedPath().empty()) return err;
-  std::string name = entryNameOf(sink.lastRefusedPath());
-  switch (err.systemCode()) {
-    case memoryFileExists:
-    case memoryAlreadyExists:
-      return wrapError(formatText(payloadDuplicateName, {name}), err);
-    case memoryInvalidName:
-      return wrapError(formatText(payloadInvalidName, {name}), err);
-    default:
-      return errorf("%s：%w", name, err);
-  }
-}
-
-// The container in `input`: the file itself, or the one compiled into it when it is an
-// installer (an executable).
-result<std::string> readContainer(const fs::path& input) {
-  result<std::string> file = readWholeFile(input);
-  if (!file.ok() || !looksLikeExecutable(file.value())) return file;
-  result<std::optional<std::string_view>> found =
-      findResource(file.value(), rawDataResource, PEL_RESOURCE_PAYLOAD);
-  if (!found.ok()) return errorf("%s：%w", input.string(), found.err());
-  if (!found.value()) return errorf(noContainer, input.string());
-  return std::string(*found.value());
-}
-
-// Runs every check of an extraction into memory, where names behave as on Windows, and then the
-// packer's own rules on the entries read: what passes installs. With `list`, also prints the
-// entries that passed the extraction, even when a later one fails.
-result<std::vector<payloadEntry>> checkedEntries(const fs::path& input, bool list) {
-  result<std::string> payload = readContainer(input);
-  if (!payload.ok()) return payload.err();
-  memorySink sink(memoryTarget);
-  error err = readPayload(payload.value(), memoryTarget, sink);
-  std::vector<payloadEntry> entries;
+// Every entry of a container that passes the container's checks, with its size and digest;
+// the entries that passed the extraction are printed even when a later one fails.
+int list(const fs::path& input) {
   sha256Hasher hasher;
-  for (const std::string& path : sink.written()) {
-    const std::string& data = sink.nodes().at(path).data;
-    entries.push_back({entryNameOf(path), data, std::nullopt});
-    if (!list) continue;
-    result<sha256Digest> digest = hasher.digest(data);
-    if (!digest.ok()) return digest.err();
-    writeText(stdout, entries.back().name + " " + std::to_string(data.size()) + " " +
-                          digestHex(digest.value()) + "\n");
-  }
-  if (err) return named(err, sink);
-  if (error rules = checkPackedEntries(entries)) return rules;
-  return entries;
+  result<std::vector<payloadEntry>> checked =
+      checkedEntries(input, [&](const payloadEntry& entry) -> error {
+        result<sha256Digest> digest = hasher.digest(entry.data);
+        if (!digest.ok()) return digest.err();
+        writeText(stdout, entry.name + " " + std::to_string(entry.data.size()) + " " +
+                              digestHex(digest.value()) + "\n");
+        return {};
+      });
+  if (!checked.ok()) return refuse(checked.err());
+  return 0;
 }
 
-// `list` stops after the container's checks; `verify` goes on to the panel's signature over the
-// files, which the host checks before it loads the panel (the Windows build can only see that
-// there is one).
-int check(const fs::path& input, bool list, const fs::path& timeStampRoots = {}) {
-  result<std::vector<payloadEntry>> checked = checkedEntries(input, list);
+// `verify` of a payload or an installer: the container's checks, then the panel's signature
+// over the files, which the host checks before it loads the panel (the Windows build can only
+// see that there is one).
+int check(const fs::path& input, const fs::path& timeStampRoots, bool lines) {
+  result<std::vector<payloadEntry>> checked = checkedEntries(input);
   if (!checked.ok()) return refuse(checked.err());
-  if (list) return 0;
   const std::vector<payloadEntry>& entries = checked.value();
   bool signedPanel = false;
   for (const payloadEntry& entry : entries)
@@ -221,17 +183,17 @@ int check(const fs::path& input, bool list, const fs::path& timeStampRoots = {})
   if (!signedPanel) return refuse(errorf("面板未签名：安装包中没有 %s", signatureEntry));
 #ifdef _WIN32
   (void)timeStampRoots;
+  (void)lines;
   writeText(stderr, std::string("panel signature: not checked: ") + noSignatureLibrary + "\n");
   return 0;
 #else
-  return report(verifyEntries(entries, timeStampRoots));
+  return report(verifyEntries(entries, timeStampRoots), lines);
 #endif
 }
 
-// The bytes of one entry of a container that passes the container's checks, as they install
-// (the build reads the panel's manifest from the payload it embeds this way).
+// The bytes of one entry of a container that passes the container's checks, as they install.
 int show(const fs::path& input, std::string_view name) {
-  result<std::vector<payloadEntry>> checked = checkedEntries(input, false);
+  result<std::vector<payloadEntry>> checked = checkedEntries(input);
   if (!checked.ok()) return refuse(checked.err());
   for (const payloadEntry& entry : checked.value()) {
     if (entry.name != name) continue;
@@ -241,14 +203,23 @@ int show(const fs::path& input, std::string_view name) {
   return refuse(errorf(payloadMissingEntry, name));
 }
 
-int verifySignedFolder(const fs::path& folder, const fs::path& timeStampRoots) {
+int verifySignedFolder(const fs::path& folder, const fs::path& timeStampRoots, bool lines) {
 #ifdef _WIN32
   (void)folder;
   (void)timeStampRoots;
+  (void)lines;
   return unavailable("verify <folder>");
 #else
-  return report(verifyFolder(folder, timeStampRoots));
+  return report(verifyFolder(folder, timeStampRoots), lines);
 #endif
+}
+
+// The panel's identity from its manifest, as lines.
+int identity(const fs::path& input) {
+  result<manifestFacts> facts = readIdentity(input);
+  if (!facts.ok()) return refuse(facts.err());
+  writeText(stdout, identityLines(facts.value()));
+  return 0;
 }
 
 int sign(const commandLine& line, const std::vector<std::string>& args,
@@ -292,59 +263,9 @@ int extract(const fs::path& input, const std::string& target) {
 #endif
 }
 
-// `pack --format=lines`: the payload as `pack` makes it; on a refusal, a `missing-entry` line for
-// each required entry that the folder lacks, whatever the refusal named first.
-int packInLines(const fs::path& folder, const fs::path& output) {
-  result<std::string> payload = packFolder(folder);
-  if (payload.ok()) {
-    if (error err = writeWholeFile(output, payload.value())) return refuse(err);
-    return 0;
-  }
-  if (result<std::vector<payloadEntry>> entries = collectFolder(folder); entries.ok()) {
-    std::string lines;
-    for (std::string_view required : payloadRequiredEntries) {
-      bool found = false;
-      for (const payloadEntry& entry : entries.value()) found = found || entry.name == required;
-      if (!found) lines += toolLine("missing-entry", required);
-    }
-    writeText(stdout, lines);
-  }
-  return refuse(payload.err());
-}
-
-#ifndef _WIN32
-// report() for scripts: the same refusal in words, or the signature's facts as lines.
-int reportInLines(const result<packageSignature>& signature) {
-  if (!signature.ok()) return refuse(errorf("面板签名无效：%w", signature.err()));
-  writeText(stdout, signatureLines(signature.value()));
-  return 0;
-}
-#endif
-
-// `verify --format=lines`: the checks of `verify`, with the signature's facts as lines. The
-// Windows build cannot check the signature, so it has no facts to give.
-int verifyInLines(const fs::path& input, const fs::path& timeStampRoots) {
-#ifdef _WIN32
-  (void)input;
-  (void)timeStampRoots;
-  return unavailable("verify --format=lines");
-#else
-  std::error_code ec;
-  if (fs::is_directory(input, ec)) return reportInLines(verifyFolder(input, timeStampRoots));
-  result<std::vector<payloadEntry>> checked = checkedEntries(input, false);
-  if (!checked.ok()) return refuse(checked.err());
-  bool signedPanel = false;
-  for (const payloadEntry& entry : checked.value())
-    signedPanel = signedPanel || entry.name == signatureEntry;
-  if (!signedPanel) return refuse(errorf("面板未签名：安装包中没有 %s", signatureEntry));
-  return reportInLines(verifyEntries(checked.value(), timeStampRoots));
-#endif
-}
-
-// The commands given --format=lines; nothing for a command line without it, or for a command
-// that has no line form here, which then goes the usual way.
-std::optional<int> runInLines(const std::vector<std::string>& given,
-                              const std::vector<fs::path>& givenPaths) {
+int run(const std::vector<std::string>& given, const std::vector<fs::path>& givenPaths) {
+  // --format=lines may stand anywhere after the command word, once; a second one is left for
+  // the command to refuse.
   std::vector<std::string> args;
   std::vector<fs::path> paths;
   bool lines = false;
@@ -356,42 +277,34 @@ std::optional<int> runInLines(const std::vector<std::string>& given,
     args.push_back(given[i]);
     paths.push_back(givenPaths[i]);
   }
-  if (!lines) return std::nullopt;
-  if (args.size() == 4 && args[1] == "pack") return packInLines(paths[2], paths[3]);
-  if (args.size() >= 2 && args[1] == "verify") {
-    std::optional<commandLine> line = parseCommand(args, paths, {"--timestamp-roots"});
-    if (!line || line->operands.size() != 1) {
-      writeText(stderr, usage);
-      return 2;
-    }
-    fs::path roots;
-    if (std::optional<size_t> at = line->option("--timestamp-roots")) roots = paths[*at];
-    return verifyInLines(line->operands[0], roots);
+  const std::string command = args.size() >= 2 ? args[1] : "";
+  if (lines && command != "pack" && command != "verify") {
+    writeText(stderr, usage);
+    return 2;
   }
-  return std::nullopt;
-}
-
-int run(const std::vector<std::string>& args, const std::vector<fs::path>& paths) {
-  if (std::optional<int> status = runInLines(args, paths)) return *status;
-  if (args.size() == 4 && args[1] == "pack") return pack(paths[2], paths[3]);
-  if (args.size() == 3 && args[1] == "list") return check(paths[2], true);
-  if (args.size() == 4 && args[1] == "show") return show(paths[2], args[3]);
-  if (args.size() == 4 && args[1] == "extract") return extract(paths[2], args[3]);
-  if (args.size() == 3 && args[1] == "identity") return identityCommand(paths[2]);
-  if (args.size() >= 2 && args[1] == "sign") {
+#ifdef _WIN32
+  // Without the signature library there are no signature facts to give.
+  if (lines && command == "verify") return unavailable("verify --format=lines");
+#endif
+  if (args.size() == 4 && command == "pack") return pack(paths[2], paths[3], lines);
+  if (args.size() == 3 && command == "list") return list(paths[2]);
+  if (args.size() == 4 && command == "show") return show(paths[2], args[3]);
+  if (args.size() == 4 && command == "extract") return extract(paths[2], args[3]);
+  if (args.size() == 3 && command == "identity") return identity(paths[2]);
+  if (command == "sign") {
     std::optional<commandLine> line =
         parseCommand(args, paths, {"--pfx", "--password-file", "--timestamp", "--timestamp-roots"});
     if (line) return sign(*line, args, paths);
   }
-  if (args.size() >= 2 && args[1] == "verify") {
+  if (command == "verify") {
     std::optional<commandLine> line = parseCommand(args, paths, {"--timestamp-roots"});
     if (line && line->operands.size() == 1) {
       fs::path roots;
-      if (std::optional<size_t> given = line->option("--timestamp-roots")) roots = paths[*given];
+      if (std::optional<size_t> at = line->option("--timestamp-roots")) roots = paths[*at];
       std::error_code ec;
       if (fs::is_directory(line->operands[0], ec))
-        return verifySignedFolder(line->operands[0], roots);
-      return check(line->operands[0], false, roots);
+        return verifySignedFolder(line->operands[0], roots, lines);
+      return check(line->operands[0], roots, lines);
     }
   }
   writeText(stderr, usage);

@@ -12,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "assets/resource_ids.h"
+#include "payload/payload_writer.h"
 #include "signature/test/signature_test_support.h"
 #include "signature/verify_package.h"
+#include "tools/payload/test/pe_image.h"
 
 namespace pel {
 namespace {
@@ -310,6 +313,55 @@ TEST(PayloadTool, PackInLinesNamesEveryRequiredEntryThatIsMissing) {
   EXPECT_FALSE(fs::exists(missing));
 }
 
+// `identity` reads the container as `show` and `verify` do: from a payload or from the installer
+// that carries it, and only when it passes the packer's rules too.
+TEST(PayloadTool, IdentityReadsTheContainerAsShowDoes) {
+  scratchFolder work;
+  const fs::path folder = extensionCopy(work.path());
+  const fs::path payload = work.path() / "payload.bin";
+  ASSERT_EQ(runTool(work.path(), {"pack", folder.string(), payload.string()}).status, 0);
+  toolRun fromFolder = runTool(work.path(), {"identity", folder.string()});
+  ASSERT_EQ(fromFolder.status, 0) << fromFolder.err;
+  ASSERT_EQ(readLines(fromFolder.out)["bundle-id"].size(), 1u) << fromFolder.out;
+  // The installer keeps its container as a resource (RT_RCDATA).
+  const fs::path installer = work.path() / "setup.exe";
+  writeBytes(installer, peImageWith(10, PEL_RESOURCE_PAYLOAD, readBytes(payload)));
+  for (const fs::path& input : {payload, installer}) {
+    toolRun identity = runTool(work.path(), {"identity", input.string()});
+    EXPECT_EQ(identity.status, 0) << input << ": " << identity.err;
+    EXPECT_EQ(identity.out, fromFolder.out) << input;
+  }
+
+  // The manifest under a name that differs only in letter case: the extraction writes it, and
+  // Windows would open it by either name, but the packer's rules want it as written.
+  std::vector<payloadEntry> entries;
+  for (const fs::directory_entry& file : fs::recursive_directory_iterator(folder)) {
+    if (!file.is_regular_file()) continue;
+    std::string name = file.path().lexically_relative(folder).generic_string();
+    if (name == "CSXS/manifest.xml") name = "csxs/manifest.xml";
+    entries.push_back({name, readBytes(file.path()), std::nullopt});
+  }
+  result<std::string> container = encodeContainer(entries, payloadRules::ignore);
+  ASSERT_TRUE(container.ok()) << container.err().message();
+  result<std::string> compressed = compressPayload(container.value());
+  ASSERT_TRUE(compressed.ok()) << compressed.err().message();
+  const fs::path renamed = work.path() / "renamed.bin";
+  writeBytes(renamed, compressed.value());
+  toolRun shown = runTool(work.path(), {"show", renamed.string(), "csxs/manifest.xml"});
+  EXPECT_EQ(shown.status, 1);
+  EXPECT_NE(shown.err.find("安装包缺少 CSXS/manifest.xml"), std::string::npos) << shown.err;
+  toolRun refused = runTool(work.path(), {"identity", renamed.string()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, renamed.string() + "：" + shown.err);
+
+  // A file that cannot be read is named once.
+  const fs::path absent = work.path() / "absent.bin";
+  toolRun missing = runTool(work.path(), {"identity", absent.string()});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, absent.string() + "：无法打开\n");
+}
+
 struct refusalCase {
   const char* name;
   // Prepares `folder` (an unsigned copy of the extension) and gives the command to run.
@@ -380,6 +432,11 @@ TEST(PayloadTool, RefusesWhatTheHostWouldNotLoadAndBadCommands) {
       {"a line form of sign",
        [](const fs::path&, const fs::path& folder) {
          return signCommand(throwawayKey(), folder, {"--format=lines"});
+       },
+       2, "usage:"},
+      {"a line form of identity",
+       [](const fs::path&, const fs::path& folder) {
+         return std::vector<std::string>{"identity", folder.string(), "--format=lines"};
        },
        2, "usage:"},
       {"a line form of verify with two operands",
