@@ -38,12 +38,15 @@ result<std::string> required(const xmlNode& element, std::string_view attribute)
   return *value;
 }
 
-// Calls `use` with the Name and Version, as written, of each <item> in each <list> of
-// `environment`, in document order, until one is refused: by `use`, or for lacking either (the
-// refusal names Name when both are missing).
-template <class F>
+// What a Name and Version pair, as written, adds to the facts; an error refuses it.
+using nameAndVersionUse = error (*)(manifestFacts& facts, const std::string& name,
+                                    const std::string& version);
+
+// Calls `use` with the Name and Version of each <item> in each <list> of `environment`, in
+// document order, until one is refused: by `use`, or for lacking either (the refusal names Name
+// when both are missing). One function, not a template: the installer's code size is counted.
 error forEachNameAndVersion(const xmlNode& environment, std::string_view list,
-                            std::string_view item, F use) {
+                            std::string_view item, manifestFacts& facts, nameAndVersionUse use) {
   error err;
   forEachChild(environment, list, [&](const xmlNode& listed) {
     forEachChild(listed, item, [&](const xmlNode& element) {
@@ -53,28 +56,28 @@ error forEachNameAndVersion(const xmlNode& environment, std::string_view list,
       if (!name.ok() || !version.ok())
         err = name.ok() ? version.err() : name.err();
       else
-        err = use(name.value(), version.value());
+        err = use(facts, name.value(), version.value());
     });
   });
   return err;
 }
 
 error readHosts(const xmlNode& environment, manifestFacts& facts) {
-  auto add = [&](const std::string& name, const std::string& version) -> error {
+  auto add = [](manifestFacts& to, const std::string& name, const std::string& version) -> error {
     result<hostVersionRange> range = parseHostVersionRange(trimmed(name), version);
     if (!range.ok()) return range.err();
-    facts.hosts.push_back(std::move(range.value()));
+    to.hosts.push_back(std::move(range.value()));
     return {};
   };
-  return forEachNameAndVersion(environment, "HostList", "Host", add);
+  return forEachNameAndVersion(environment, "HostList", "Host", facts, add);
 }
 
 error readRuntimes(const xmlNode& environment, manifestFacts& facts) {
-  auto add = [&](const std::string& name, const std::string& version) -> error {
-    facts.runtimes.push_back(std::string(trimmed(name)) + " " + std::string(trimmed(version)));
+  auto add = [](manifestFacts& to, const std::string& name, const std::string& version) -> error {
+    to.runtimes.push_back(std::string(trimmed(name)) + " " + std::string(trimmed(version)));
     return {};
   };
-  return forEachNameAndVersion(environment, "RequiredRuntimeList", "RequiredRuntime", add);
+  return forEachNameAndVersion(environment, "RequiredRuntimeList", "RequiredRuntime", facts, add);
 }
 
 // DispatchInfoList/Extension/DispatchInfo/UI/Menu of the first DispatchInfo; "" when it has none.
